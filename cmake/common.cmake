@@ -8,7 +8,7 @@ if(WIN32)
   set(CMAKE_RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
   set(CMAKE_LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
   set(CMAKE_CROSSCOMPILING_EMULATOR ${TOP}/scripts/wine-run)
-  set(WINEPREFIX_DIR ${CMAKE_BINARY_DIR}/../wineprefix CACHE PATH "project Wine prefix")
+  set(WINEPREFIX_DIR ${TOP}/build/wineprefix CACHE PATH "project Wine prefix")
   if(NOT TARGET gtest)
     set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
     set(gtest_disable_pthreads OFF CACHE BOOL "" FORCE)
@@ -54,5 +54,21 @@ else()
                -print_final_stats=1)
       set_tests_properties(${name}.short PROPERTIES TIMEOUT 60 LABELS fuzz)
     endif()
+  endfunction()
+endif()
+
+if(WIN32)
+  # Copies a built module into the prefix as the installer would place it:
+  # C:\windows\twain_32\Orvane\ (or another folder under C:\windows given as DEST).
+  function(tamber_install_in_prefix target)
+    cmake_parse_arguments(ARG "" "DEST" "" ${ARGN})
+    if(NOT ARG_DEST)
+      set(ARG_DEST twain_32/Orvane)
+    endif()
+    set(dest ${TOP}/build/wineprefix/drive_c/windows/${ARG_DEST})
+    add_custom_command(TARGET ${target} POST_BUILD
+      COMMAND ${CMAKE_COMMAND} -E make_directory ${dest}
+      COMMAND ${CMAKE_COMMAND} -E copy_if_different $<TARGET_FILE:${target}> ${dest}/
+      VERBATIM)
   endfunction()
 endif()
