@@ -1,0 +1,367 @@
+// The data source: identity, routing, the state machine and the handlers of
+// the control operations.
+#include "DataSource.h"
+
+#include <cstring>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "AcquireLink.h"
+#include "Memory.h"
+#include "transfer/Strips.h"
+
+namespace glimmet {
+
+CDataSource* g_dataSource = nullptr;
+TW_UINT16 g_conditionCode = TWCC_SUCCESS;
+
+namespace {
+
+// Bounded, terminating copy into a fixed TWAIN string field.
+template <size_t N>
+void CopyField(char (&field)[N], const char* text) {
+  std::memset(field, 0, N);
+  if (text) std::strncpy(field, text, N - 1);
+}
+
+void LoadStringField(HMODULE module, UINT id, char* field, int size) {
+  std::memset(field, 0, size);
+  if (LoadStringA(module, id, field, size) <= 0) field[0] = 0;
+  field[size - 1] = 0;
+}
+
+// The language of the Windows installation, from the version resource of the
+// program manager file; 1033 when it has none.
+WORD InstallationLanguage() {
+  char path[MAX_PATH + 16] = {};
+  UINT n = GetWindowsDirectoryA(path, MAX_PATH);
+  if (n == 0 || n >= MAX_PATH) return 1033;
+  std::strcat(path, "\\progman.exe");
+  DWORD handle = 0;
+  DWORD size = GetFileVersionInfoSizeA(path, &handle);
+  if (size == 0) return 1033;
+  std::vector<char> data(size);
+  if (!GetFileVersionInfoA(path, 0, size, data.data())) return 1033;
+  WORD* translation = nullptr;
+  UINT length = 0;
+  if (!VerQueryValueA(data.data(), "\\VarFileInfo\\Translation", reinterpret_cast<void**>(&translation),
+                      &length) ||
+      length < sizeof(WORD) || !translation)
+    return 1033;
+  return translation[0];
+}
+
+}  // namespace
+
+void LanguageToTwain(WORD langId, TW_UINT16& language, TW_UINT16& country) {
+  switch (langId) {
+    case 0x0407: language = TWLG_GERMAN, country = TWCY_GERMANY; break;
+    case 0x040C: language = TWLG_FRENCH, country = TWCY_FRANCE; break;
+    case 0x0410: language = TWLG_ITALIAN, country = TWCY_ITALY; break;
+    case 0x0809: language = TWLG_ENGLISH, country = TWCY_BRITAIN; break;
+    default: language = TWLG_USA, country = TWCY_USA; break;
+  }
+}
+
+CDataSource::CDataSource(HMODULE module) : module_(module) {
+  g_dataSource = this;
+  BuildIdentity();
+  link_ = new CAcquireLink(this, module_);
+}
+
+CDataSource::~CDataSource() {
+  ReleaseConnection();
+  EndMemoryTransfer();
+  delete fileSetup_;
+  if (g_dataSource == this) g_dataSource = nullptr;
+}
+
+void CDataSource::BuildIdentity() {
+  TW_IDENTITY& id = sourceIdentity_;
+  std::memset(&id, 0, sizeof id);
+  id.Version.MajorNum = 1;
+  id.Version.MinorNum = 0;
+  LanguageToTwain(InstallationLanguage(), id.Version.Language, id.Version.Country);
+  LoadStringField(module_, 3, id.Version.Info, sizeof id.Version.Info);
+  id.ProtocolMajor = 1;
+  id.ProtocolMinor = 6;
+  id.SupportedGroups = DG_CONTROL | DG_IMAGE;
+  LoadStringField(module_, 0, id.Manufacturer, sizeof id.Manufacturer);
+  LoadStringField(module_, 1, id.ProductFamily, sizeof id.ProductFamily);
+  LoadStringField(module_, 2, id.ProductName, sizeof id.ProductName);
+}
+
+TW_UINT16 CDataSource::ReportResult(Result result) {
+  switch (result.rc) {
+    case TWRC_SUCCESS:
+      g_conditionCode = TWCC_SUCCESS;
+      return TWRC_SUCCESS;
+    case TWRC_CHECKSTATUS:
+      g_conditionCode = TWCC_LOWMEMORY;
+      return TWRC_CHECKSTATUS;
+    case TWRC_FAILURE:
+      g_conditionCode = result.cc;
+      return TWRC_FAILURE;
+    default:
+      g_conditionCode = TWCC_SUCCESS;
+      return result.rc;
+  }
+}
+
+void CDataSource::ReleaseConnection() {
+  appIdentity_.Id = 0;
+  capabilities_.reset();
+  CAcquireLink* link = link_;
+  link_ = nullptr;
+  delete link;
+}
+
+TW_UINT16 CDataSource::Entry(const Operation& op) {
+  const bool identityOp = op.dg == DG_CONTROL && op.dat == DAT_IDENTITY;
+  // 1. No application connected: only the identity and the opening are served.
+  if (appIdentity_.Id == 0) {
+    if (identityOp && (op.msg == MSG_GET || op.msg == MSG_OPENDS)) return ReportResult(Identity(op));
+    return TWRC_FAILURE;
+  }
+  // 2. The caller must be readable.
+  if (!IsReadable(op.origin, sizeof(TW_IDENTITY))) return ReportResult(Result::Fail(TWCC_BADVALUE));
+  // 3. Another application: it may read the identity and, once refused, its status.
+  if (op.origin->Id != appIdentity_.Id) {
+    if (identityOp && op.msg == MSG_GET) {
+      if (!IsWritable(op.data, sizeof(TW_IDENTITY))) return TWRC_FAILURE;
+      std::memcpy(op.data, &sourceIdentity_, sizeof(TW_IDENTITY));
+      return TWRC_SUCCESS;
+    }
+    if (op.origin->Id == refusedApp_) {
+      if (op.dg == DG_CONTROL && op.dat == DAT_STATUS && op.msg == MSG_GET &&
+          IsWritable(op.data, sizeof(TW_STATUS))) {
+        auto* status = static_cast<TW_STATUS*>(op.data);
+        status->ConditionCode = TWCC_MAXCONNECTIONS;
+        status->Reserved = 0;
+        return TWRC_SUCCESS;
+      }
+      return TWRC_FAILURE;
+    }
+    if (identityOp && op.msg == MSG_OPENDS) refusedApp_ = op.origin->Id;
+    return TWRC_FAILURE;
+  }
+  // 4. The connected application.
+  if (op.dg != DG_CONTROL && op.dg != DG_IMAGE) return ReportResult(Result::Fail(TWCC_BADVALUE));
+  return ReportResult(Dispatch(op));
+}
+
+namespace {
+
+enum Accept { Any, AnyButClosed, OnlyClosed, OnlyOpen, OpenToReady, EnabledOrReady, OnlyReady, Disable };
+
+struct Route {
+  TW_UINT32 dg;
+  TW_UINT16 dat;
+  std::initializer_list<TW_UINT16> msgs;
+  Accept accept;
+  Result (CDataSource::*handler)(const Operation&);
+};
+
+bool Accepted(Accept accept, SourceState s) {
+  switch (accept) {
+    case Any: return true;
+    case AnyButClosed: return s != Closed;
+    case OnlyClosed: return s == Closed;
+    case OnlyOpen: return s == Open;
+    case OpenToReady: return s >= Open && s <= TransferReady;
+    case EnabledOrReady: return s == Enabled || s == TransferReady;
+    case OnlyReady: return s == TransferReady;
+    case Disable: return s == Enabled || s == TransferReady;
+  }
+  return false;
+}
+
+}  // namespace
+
+Result CDataSource::Dispatch(const Operation& op) {
+  using DS = CDataSource;
+  static const Route routes[] = {
+      {DG_CONTROL, DAT_CAPABILITY, {MSG_GET, MSG_GETCURRENT, MSG_GETDEFAULT}, AnyButClosed, &DS::Capability},
+      {DG_CONTROL, DAT_CAPABILITY, {MSG_SET, MSG_RESET}, OnlyOpen, &DS::Capability},
+      {DG_CONTROL, DAT_EVENT, {MSG_PROCESSEVENT}, EnabledOrReady, &DS::Event},
+      {DG_CONTROL, DAT_IDENTITY, {MSG_GET, MSG_CLOSEDS}, Any, &DS::Identity},
+      {DG_CONTROL, DAT_IDENTITY, {MSG_OPENDS}, OnlyClosed, &DS::Identity},
+      {DG_CONTROL, DAT_PENDINGXFERS, {MSG_GET}, AnyButClosed, &DS::PendingXfers},
+      {DG_CONTROL, DAT_PENDINGXFERS, {MSG_RESET, MSG_ENDXFER}, OnlyReady, &DS::PendingXfers},
+      {DG_CONTROL, DAT_SETUPMEMXFER, {MSG_GET}, OpenToReady, &DS::SetupMemXfer},
+      {DG_CONTROL, DAT_SETUPFILEXFER, {MSG_GET, MSG_GETDEFAULT, MSG_SET}, OpenToReady, &DS::SetupFileXfer},
+      {DG_CONTROL, DAT_SETUPFILEXFER, {MSG_RESET}, OnlyOpen, &DS::SetupFileXfer},
+      {DG_CONTROL, DAT_STATUS, {MSG_GET}, AnyButClosed, &DS::Status},
+      {DG_CONTROL, DAT_USERINTERFACE, {MSG_ENABLEDS}, OnlyOpen, &DS::UserInterface},
+      {DG_CONTROL, DAT_USERINTERFACE, {MSG_DISABLEDS}, Disable, &DS::UserInterface},
+      {DG_CONTROL, DAT_XFERGROUP, {MSG_GET}, OpenToReady, &DS::XferGroup},
+      {DG_IMAGE, DAT_IMAGEINFO, {MSG_GET}, OnlyReady, &DS::ImageInfo},
+      {DG_IMAGE, DAT_IMAGELAYOUT, {MSG_GET, MSG_GETDEFAULT}, OpenToReady, &DS::ImageLayout},
+      {DG_IMAGE, DAT_IMAGELAYOUT, {MSG_SET, MSG_RESET}, OnlyOpen, &DS::ImageLayout},
+      {DG_IMAGE, DAT_IMAGEMEMXFER, {MSG_GET}, OnlyReady, &DS::ImageMemXfer},
+      {DG_IMAGE, DAT_IMAGENATIVEXFER, {MSG_GET}, OnlyReady, &DS::ImageNativeXfer},
+      {DG_IMAGE, DAT_IMAGEFILEXFER, {MSG_GET}, OnlyReady, &DS::ImageFileXfer},
+      {DG_IMAGE, DAT_CIECOLOR, {MSG_GET}, OpenToReady, &DS::CieColor},
+      {DG_IMAGE, DAT_GRAYRESPONSE, {MSG_SET, MSG_RESET}, OnlyOpen, &DS::GrayResponse},
+      {DG_IMAGE, DAT_RGBRESPONSE, {MSG_SET, MSG_RESET}, OnlyOpen, &DS::RgbResponse},
+      {DG_IMAGE, DAT_JPEGCOMPRESSION, {MSG_GET, MSG_GETDEFAULT}, OpenToReady, &DS::JpegCompression},
+      {DG_IMAGE, DAT_JPEGCOMPRESSION, {MSG_SET, MSG_RESET}, OnlyOpen, &DS::JpegCompression},
+      {DG_IMAGE, DAT_PALETTE8, {MSG_GET, MSG_GETDEFAULT}, OpenToReady, &DS::Palette8},
+      {DG_IMAGE, DAT_PALETTE8, {MSG_SET, MSG_RESET}, OnlyOpen, &DS::Palette8},
+  };
+  for (const Route& route : routes) {
+    if (route.dg != op.dg || route.dat != op.dat) continue;
+    bool listed = false;
+    for (TW_UINT16 m : route.msgs) listed |= m == op.msg;
+    if (!listed) continue;
+    if (!Accepted(route.accept, state_)) return Result::Fail(TWCC_SEQERROR);
+    if (route.accept == Disable && state_ == TransferReady) state_ = Enabled;
+    return (this->*route.handler)(op);
+  }
+  return Result::Fail(TWCC_BADVALUE);
+}
+
+// DG_CONTROL / DAT_IDENTITY / MSG_GET, MSG_OPENDS, MSG_CLOSEDS
+// Called by the source manager: reports the identity, opens and closes the source.
+Result CDataSource::Identity(const Operation& op) {
+  switch (op.msg) {
+    case MSG_GET:
+      if (!IsWritable(op.data, sizeof(TW_IDENTITY))) return Result::Fail(TWCC_BADVALUE);
+      std::memcpy(op.data, &sourceIdentity_, sizeof(TW_IDENTITY));
+      return Result::Ok();
+    case MSG_OPENDS: {
+      if (state_ != Closed) return Result::Fail(TWCC_SEQERROR);
+      if (appIdentity_.Id != 0) return Result::Fail(TWCC_MAXCONNECTIONS);
+      if (!IsReadable(op.origin, sizeof(TW_IDENTITY)) || !IsReadable(op.data, sizeof(TW_IDENTITY)))
+        return Result::Fail(TWCC_BADVALUE);
+      try {
+        capabilities_ = std::make_unique<CCapabilityList>(CCapabilityList::LoadCapabilities());
+        // A released connection took the link with it: a new opening makes a new one.
+        if (!link_) link_ = new CAcquireLink(this, module_);
+      } catch (const std::bad_alloc&) {
+        capabilities_.reset();
+        return Result::CheckStatus();
+      }
+      Result r = link_->SetUiState(LinkOpen);
+      if (!r.ok()) {
+        capabilities_.reset();
+        return r;
+      }
+      std::memcpy(&appIdentity_, op.origin, sizeof(TW_IDENTITY));
+      std::memcpy(&sourceIdentity_, op.data, sizeof(TW_IDENTITY));
+      if (appIdentity_.Id == 0) appIdentity_.Id = 0xffffffff;  // an Id of 0 would mean nobody
+      state_ = Open;
+      return Result::Ok();
+    }
+    case MSG_CLOSEDS:
+      if (state_ == Enabled) {
+        Result r = DisableSource();
+        if (!r.ok()) return r;
+      } else if (state_ != Open) {
+        return Result::Fail(TWCC_SEQERROR);
+      }
+      state_ = Closed;
+      ReleaseConnection();
+      return Result::Ok();
+  }
+  return Result::Fail(TWCC_BADVALUE);
+}
+
+// DG_CONTROL / DAT_STATUS / MSG_GET
+// Called by the application: reports the recorded condition code and clears it.
+Result CDataSource::Status(const Operation& op) {
+  if (!IsWritable(op.data, sizeof(TW_STATUS))) return Result::Fail(TWCC_BUMMER);
+  auto* status = static_cast<TW_STATUS*>(op.data);
+  status->ConditionCode = g_conditionCode;
+  status->Reserved = 0;
+  g_conditionCode = TWCC_SUCCESS;
+  return Result::Ok();
+}
+
+// DG_CONTROL / DAT_XFERGROUP / MSG_GET
+// Called by the application: the source transfers images only.
+Result CDataSource::XferGroup(const Operation& op) {
+  if (!IsWritable(op.data, sizeof(TW_UINT32))) return Result::Fail(TWCC_BADVALUE);
+  TW_UINT32 group = DG_IMAGE;
+  std::memcpy(op.data, &group, sizeof group);
+  return Result::Ok();
+}
+
+Result CDataSource::DisableSource() {
+  if (link_ && link_->HasWindow(nullptr)) {
+    if (!link_->SetUiState(LinkOpen).ok()) return Result::Fail(TWCC_OPERATIONERROR);
+  } else if (link_ && link_->WindowState() == LinkWindow) {
+    // The user already closed the window: only the link's state is left to settle.
+    link_->SetUiState(LinkOpen);
+  }
+  state_ = Open;
+  return Result::Ok();
+}
+
+// DG_CONTROL / DAT_USERINTERFACE / MSG_ENABLEDS, MSG_DISABLEDS
+// Called by the application: opens the acquire window, or acquires without
+// it; closes the window again.
+Result CDataSource::UserInterface(const Operation& op) {
+  if (op.msg == MSG_DISABLEDS) return DisableSource();
+  if (!IsReadable(op.data, sizeof(TW_USERINTERFACE))) return Result::Fail(TWCC_BADVALUE);
+  if (!link_) return Result::Fail(TWCC_SEQERROR);
+  auto* ui = static_cast<TW_USERINTERFACE*>(op.data);
+  link_->ReadCapabilities(capabilities_.get());
+  state_ = Enabled;
+  if (!ui->ShowUI) return link_->AcquireWithoutWindow();
+  if (!link_->SetUiState(LinkWindow).ok()) {
+    state_ = Open;
+    return Result::Fail(TWCC_OPERATIONERROR);
+  }
+  if (IsWritable(&ui->ModalUI, sizeof ui->ModalUI)) ui->ModalUI = FALSE;
+  return Result::Ok();
+}
+
+// DG_CONTROL / DAT_EVENT / MSG_PROCESSEVENT
+// Called by the application for every message while the source is enabled.
+Result CDataSource::Event(const Operation& op) {
+  if (!IsWritable(op.data, sizeof(TW_EVENT))) return Result::Fail(TWCC_BADVALUE);
+  auto* event = static_cast<TW_EVENT*>(op.data);
+  event->TWMessage = MSG_NULL;
+  MSG* message = static_cast<MSG*>(event->pEvent);
+  if (!link_ || !IsReadable(message, sizeof(MSG))) return Result::Return(TWRC_NOTDSEVENT);
+  return Result::Return(link_->FilterMessage(message) ? TWRC_DSEVENT : TWRC_NOTDSEVENT);
+}
+
+// DG_IMAGE / DAT_CIECOLOR, DAT_GRAYRESPONSE, DAT_RGBRESPONSE, DAT_JPEGCOMPRESSION
+// The camera has none of these: every message is refused.
+Result CDataSource::CieColor(const Operation&) { return Result::Fail(TWCC_BADPROTOCOL); }
+Result CDataSource::GrayResponse(const Operation&) { return Result::Fail(TWCC_BADPROTOCOL); }
+Result CDataSource::RgbResponse(const Operation&) { return Result::Fail(TWCC_BADPROTOCOL); }
+Result CDataSource::JpegCompression(const Operation&) { return Result::Fail(TWCC_BADPROTOCOL); }
+
+// Sends MSG_XFERREADY (code 0 with pictures) or MSG_CLOSEDSREQ to the source manager.
+Result CDataSource::Notify(TW_UINT16 code, PendingPictureList* pending) {
+  HMODULE dsm = LoadLibraryA("TWAIN_32.DLL");
+  if (!dsm) return Result::Ok();
+  auto entry = reinterpret_cast<DSMENTRYPROC>(reinterpret_cast<void*>(GetProcAddress(dsm, "DSM_Entry")));
+  if (entry) {
+    // The source manager may call back into DS_Entry: work on copies of the identities.
+    TW_IDENTITY self = sourceIdentity_, app = appIdentity_;
+    if (code == 0 && pending) {
+      TW_UINT16 rc = entry(&self, &app, DG_CONTROL, DAT_NULL, MSG_XFERREADY, nullptr);
+      if (rc == TWRC_SUCCESS) {
+        state_ = TransferReady;
+        if (link_) link_->RefreshPictureCapabilities(capabilities_.get());
+      } else {
+        ReleaseConnection();
+      }
+    } else {
+      TW_UINT16 rc = entry(&self, &app, DG_CONTROL, DAT_NULL, MSG_CLOSEDSREQ, nullptr);
+      if (rc != TWRC_SUCCESS) {
+        ReleaseConnection();
+        state_ = Closed;
+      }
+    }
+  }
+  FreeLibrary(dsm);
+  return Result::Ok();
+}
+
+}  // namespace glimmet

@@ -1,0 +1,303 @@
+// The image transfer operations of the data source: image information and
+// layout, transfer setups, native, memory and file transfers, pending
+// transfers and the palette.
+#include <algorithm>
+#include <cstring>
+#include <new>
+
+#include "AcquireLink.h"
+#include "DataSource.h"
+#include "Memory.h"
+#include "transfer/Strips.h"
+
+namespace glimmet {
+
+// A buffered memory transfer under way (the bitmap stays locked between strips).
+struct MemoryTransferState {
+  uint32_t rowBytes = 0;
+  uint32_t columns = 0;
+  uint32_t rowsDone = 0;
+  uint32_t readOffset = 40;
+  uint32_t bytesLeft = 0;
+  int16_t bitsPerPixel = 24;
+  HGLOBAL image = nullptr;
+  uint8_t* address = nullptr;
+  uint32_t height = 0;
+};
+
+namespace {
+
+constexpr char kDefaultFile[] = "TWAIN.TMP";
+constexpr uint32_t kHeaderSize = 40;
+
+uint32_t Le32(const uint8_t* p) { return uint32_t(p[0]) | p[1] << 8 | p[2] << 16 | uint32_t(p[3]) << 24; }
+
+}  // namespace
+
+void CDataSource::EndMemoryTransfer() {
+  if (!memoryTransfer_) return;
+  if (memoryTransfer_->image) {
+    GlobalUnlock(memoryTransfer_->image);
+    GlobalFree(memoryTransfer_->image);
+  }
+  delete memoryTransfer_;
+  memoryTransfer_ = nullptr;
+}
+
+// DG_IMAGE / DAT_IMAGEINFO / MSG_GET
+// Called by the application before a transfer: the current picture's format.
+Result CDataSource::ImageInfo(const Operation& op) {
+  if (!IsWritable(op.data, sizeof(TW_IMAGEINFO))) return Result::Fail(TWCC_BADVALUE);
+  if (link_) link_->GetImageInfo(*static_cast<TW_IMAGEINFO*>(op.data));
+  return Result::Ok();
+}
+
+// DG_IMAGE / DAT_IMAGELAYOUT / MSG_GET, MSG_GETDEFAULT, MSG_SET, MSG_RESET
+// Called by the application: the frame is the whole picture and cannot be set.
+Result CDataSource::ImageLayout(const Operation& op) {
+  auto* layout = static_cast<TW_IMAGELAYOUT*>(op.data);
+  if (op.msg == MSG_GET || op.msg == MSG_GETDEFAULT) {
+    if (!IsWritable(layout, sizeof(TW_IMAGELAYOUT))) return Result::Fail(TWCC_BADVALUE);
+    layout->DocumentNumber = op.msg == MSG_GET ? 1 : 0;
+    if (link_) {
+      link_->GetLayout(*layout);
+    } else {
+      layout->Frame = {};
+      layout->DocumentNumber = layout->PageNumber = layout->FrameNumber = 1;
+    }
+    return Result::Ok();
+  }
+  if (!IsReadable(layout, sizeof(TW_IMAGELAYOUT))) return Result::Fail(TWCC_BADVALUE);
+  if (!link_) return op.msg == MSG_SET ? Result::CheckStatus() : Result::Ok();
+  return link_->SetLayout(op.msg == MSG_SET ? layout : nullptr);
+}
+
+// DG_CONTROL / DAT_SETUPMEMXFER / MSG_GET
+// Called by the application to size its buffers: one row to the whole picture.
+Result CDataSource::SetupMemXfer(const Operation& op) {
+  if (!IsWritable(op.data, sizeof(TW_SETUPMEMXFER))) return Result::Fail(TWCC_BADVALUE);
+  TW_IMAGEINFO info{};
+  info.ImageWidth = 1280, info.ImageLength = 960, info.BitsPerPixel = 24;
+  if (link_) link_->GetImageInfo(info);
+  auto* setup = static_cast<TW_SETUPMEMXFER*>(op.data);
+  uint32_t row = RowBytes(uint32_t(info.ImageWidth), uint32_t(info.BitsPerPixel));
+  setup->MinBufSize = row;
+  setup->MaxBufSize = setup->Preferred = row * uint32_t(info.ImageLength);
+  return Result::Ok();
+}
+
+// DG_CONTROL / DAT_SETUPFILEXFER / MSG_GET, MSG_GETDEFAULT, MSG_SET, MSG_RESET
+// Called by the application to name the file of a file transfer (BMP only).
+Result CDataSource::SetupFileXfer(const Operation& op) {
+  auto* setup = static_cast<TW_SETUPFILEXFER*>(op.data);
+  if (op.msg == MSG_SET) {
+    if (!IsReadable(setup, sizeof(TW_SETUPFILEXFER))) return Result::Fail(TWCC_BADVALUE);
+    if (!std::memchr(setup->FileName, 0, sizeof setup->FileName) || setup->Format != TWFF_BMP)
+      return Result::Fail(TWCC_BADVALUE);
+    OFSTRUCT parsed{};
+    parsed.cBytes = sizeof parsed;
+    if (OpenFile(setup->FileName, &parsed, OF_PARSE) == HFILE_ERROR) return Result::Fail(TWCC_BADVALUE);
+    auto* copy = new (std::nothrow) TW_SETUPFILEXFER;
+    if (!copy) return Result::CheckStatus();
+    std::memcpy(copy, setup, sizeof *copy);
+    delete fileSetup_;
+    fileSetup_ = copy;
+    return Result::Ok();
+  }
+  if (!IsWritable(setup, sizeof(TW_SETUPFILEXFER))) return Result::Fail(TWCC_BADVALUE);
+  if (op.msg == MSG_GET && fileSetup_) {
+    std::memcpy(setup, fileSetup_, sizeof *setup);
+    return Result::Ok();
+  }
+  if (op.msg == MSG_RESET) {
+    delete fileSetup_;
+    fileSetup_ = nullptr;
+  }
+  std::memset(setup->FileName, 0, sizeof setup->FileName);
+  std::strcpy(setup->FileName, kDefaultFile);
+  setup->Format = TWFF_BMP;
+  if (capabilities_)
+    if (auto format = capabilities_->DefaultValue(ICAP_IMAGEFILEFORMAT)) setup->Format = TW_UINT16(format->number);
+  return Result::Ok();
+}
+
+// DG_IMAGE / DAT_IMAGENATIVEXFER / MSG_GET
+// Called by the application: hands over the picture as a packed bitmap it then owns.
+Result CDataSource::ImageNativeXfer(const Operation& op) {
+  if (!IsWritable(op.data, sizeof(TW_UINT32))) return Result::Fail(TWCC_BADVALUE);
+  if (!link_) return Result::Fail(TWCC_SEQERROR);
+  HGLOBAL image = nullptr;
+  Result r = link_->FetchImage(&image);
+  if (r.rc == TWRC_XFERDONE) {
+    TW_UINT32 handle = TW_UINT32(reinterpret_cast<uintptr_t>(image));
+    std::memcpy(op.data, &handle, sizeof handle);
+  }
+  return r;
+}
+
+// DG_IMAGE / DAT_IMAGEMEMXFER / MSG_GET
+// Called by the application once per strip: whole rows, top row first, R, G, B.
+Result CDataSource::ImageMemXfer(const Operation& op) {
+  auto* xfer = static_cast<TW_IMAGEMEMXFER*>(op.data);
+  if (!IsWritable(xfer, sizeof(TW_IMAGEMEMXFER)) || !IsReadable(&xfer->Memory, sizeof(TW_MEMORY)))
+    return Result::Fail(TWCC_BADVALUE);
+  const uint32_t length = xfer->Memory.Length;
+  auto* dst = static_cast<uint8_t*>(xfer->Memory.TheMem);
+  if (!IsWritable(dst, length)) return Result::Fail(TWCC_BADVALUE);
+  if (!link_) return Result::Fail(TWCC_SEQERROR);
+
+  if (!memoryTransfer_) {
+    TW_IMAGEINFO info{};
+    link_->GetImageInfo(info);
+    const uint32_t width = uint32_t(info.ImageWidth), height = uint32_t(info.ImageLength);
+    const uint32_t row = RowBytes(width, uint32_t(info.BitsPerPixel));
+    if (length < row) return Result::Fail(TWCC_BADVALUE);
+    auto* state = new (std::nothrow) MemoryTransferState;
+    if (!state) return Result::CheckStatus();
+    Result r = link_->FetchImage(&state->image);
+    if (r.rc != TWRC_XFERDONE) {
+      delete state;
+      return r;
+    }
+    state->address = static_cast<uint8_t*>(GlobalLock(state->image));
+    // The bitmap must hold the header and every row the image information promised.
+    if (!state->address || GlobalSize(state->image) < kHeaderSize + uint64_t(row) * height) {
+      if (state->address) GlobalUnlock(state->image);
+      GlobalFree(state->image);
+      delete state;
+      return Result::Fail(TWCC_OPERATIONERROR);
+    }
+    state->readOffset = kHeaderSize;
+    state->bitsPerPixel = info.BitsPerPixel;
+    state->rowBytes = row;
+    state->bytesLeft = row * height;
+    state->columns = width;
+    state->height = height;
+    state->rowsDone = 0;
+    memoryTransfer_ = state;
+    xfer->YOffset = 0;
+  } else {
+    if (memoryTransfer_->rowBytes > length) return Result::Fail(TWCC_BADVALUE);
+    xfer->YOffset = memoryTransfer_->rowsDone;
+  }
+
+  MemoryTransferState& s = *memoryTransfer_;
+  xfer->Compression = TWCP_NONE;
+  xfer->XOffset = 0;
+  xfer->BytesPerRow = s.rowBytes;
+  xfer->Columns = s.columns;
+  uint32_t rows = length / s.rowBytes;
+  uint32_t written = std::min(rows * s.rowBytes, s.bytesLeft);
+  rows = written / s.rowBytes;
+  xfer->Rows = rows;
+  xfer->BytesWritten = written;
+  CopyStripRows(s.address + kHeaderSize, s.rowBytes, s.columns, s.height, s.rowsDone, rows, dst);
+  s.readOffset += written;
+  s.rowsDone += rows;
+  s.bytesLeft -= written;
+  if (s.bytesLeft == 0) {
+    EndMemoryTransfer();
+    return Result::Return(TWRC_XFERDONE);
+  }
+  return Result::Ok();
+}
+
+// DG_IMAGE / DAT_IMAGEFILEXFER / MSG_GET
+// Called by the application: writes the picture as a BMP file to the named file.
+Result CDataSource::ImageFileXfer(const Operation&) {
+  if (!link_) return Result::Fail(TWCC_OPERATIONERROR);
+  HGLOBAL image = nullptr;
+  Result r = link_->FetchImage(&image);
+  if (r.rc != TWRC_XFERDONE) return Result::Fail(TWCC_OPERATIONERROR);
+  auto* bitmap = static_cast<uint8_t*>(GlobalLock(image));
+  SIZE_T blockSize = GlobalSize(image);
+  if (!bitmap || blockSize < kHeaderSize) {
+    if (bitmap) GlobalUnlock(image);
+    GlobalFree(image);
+    return Result::CheckStatus();
+  }
+  uint32_t sizeImage = Le32(bitmap + 20), colours = Le32(bitmap + 32);
+  if (sizeImage == 0) {
+    int32_t height = int32_t(Le32(bitmap + 8));
+    sizeImage = RowBytes(Le32(bitmap + 4), bitmap[14] | bitmap[15] << 8) * uint32_t(height < 0 ? -height : height);
+  }
+  BmpFileHeader header = MakeBmpFileHeader(sizeImage, colours);
+  uint64_t body = uint64_t(header.fileSize) - sizeof header.bytes;
+  Result result = Result::Return(TWRC_XFERDONE);
+  OFSTRUCT of{};
+  of.cBytes = sizeof of;
+  HFILE file = OpenFile(fileSetup_ ? fileSetup_->FileName : "TWAIN.TMP", &of, OF_CREATE | OF_WRITE);
+  if (file == HFILE_ERROR) {
+    result = Result::Fail(TWCC_OPERATIONERROR);
+  } else {
+    if (body > blockSize ||
+        _lwrite(file, reinterpret_cast<LPCCH>(header.bytes), sizeof header.bytes) != sizeof header.bytes) {
+      result = Result::Fail(TWCC_OPERATIONERROR);
+    } else {
+      for (uint64_t at = 0; at < body;) {
+        UINT chunk = UINT(std::min<uint64_t>(64512, body - at));
+        if (_lwrite(file, reinterpret_cast<LPCCH>(bitmap + at), chunk) != chunk) {
+          result = Result::Fail(TWCC_OPERATIONERROR);
+          break;
+        }
+        at += chunk;
+      }
+    }
+    _lclose(file);
+  }
+  GlobalUnlock(image);
+  GlobalFree(image);
+  return result;
+}
+
+// DG_CONTROL / DAT_PENDINGXFERS / MSG_GET, MSG_ENDXFER, MSG_RESET
+// Called by the application: how many pictures are left, and the end of each transfer.
+Result CDataSource::PendingXfers(const Operation& op) {
+  if (!IsWritable(op.data, sizeof(TW_PENDINGXFERS))) return Result::Fail(TWCC_BADVALUE);
+  auto* pending = static_cast<TW_PENDINGXFERS*>(op.data);
+  switch (op.msg) {
+    case MSG_GET:
+      pending->Count = TW_UINT16(link_ ? link_->PendingCount() : 0);
+      return Result::Ok();
+    case MSG_ENDXFER: {
+      EndMemoryTransfer();
+      uint32_t left = link_ ? link_->EndTransfer() : 0;
+      pending->Count = TW_UINT16(std::min<uint32_t>(left, 0xffff));
+      // Ending the last transfer may have asked the application to close us, and
+      // a refusal released the connection: then the state is already settled.
+      if (appIdentity_.Id == 0) return Result::Ok();
+      state_ = left > 0 ? TransferReady : Enabled;
+      if (link_) link_->RefreshPictureCapabilities(capabilities_.get());
+      return Result::Ok();
+    }
+    case MSG_RESET: {
+      Result r = link_ ? link_->ResetPending() : Result::Fail(TWCC_SEQERROR);
+      return r.failed() ? Result::Library(r.cc) : r;
+    }
+  }
+  return Result::Fail(TWCC_BADVALUE);
+}
+
+// DG_IMAGE / DAT_PALETTE8 / MSG_GET (GETDEFAULT, SET and RESET are refused)
+// Called by the application: the pictures are 24-bit RGB and have no palette.
+Result CDataSource::Palette8(const Operation& op) {
+  if (op.msg != MSG_GET) return Result::Fail(TWCC_BADPROTOCOL);
+  auto* palette = static_cast<TW_PALETTE8*>(op.data);
+  if (!IsWritable(palette, sizeof(TW_PALETTE8))) return Result::Fail(TWCC_BADVALUE);
+  TW_INT16 type = 0;
+  if (!link_ || !link_->GetImageType(&type).ok()) {
+    palette->NumColors = 0;
+    return Result::Fail(TWCC_SEQERROR);
+  }
+  palette->PaletteType = 0;  // TWPA_RGB
+  uint8_t red[256], green[256], blue[256];
+  if (!link_->GetPalette(palette, red, green, blue).ok()) {
+    palette->NumColors = 0;
+    return Result::Fail(TWCC_SEQERROR);
+  }
+  palette->NumColors = 256;
+  for (int i = 0; i < 256; ++i) palette->Colors[i] = {TW_UINT8(i), red[i], green[i], blue[i]};
+  return Result::Ok();
+}
+
+}  // namespace glimmet
