@@ -1,0 +1,362 @@
+// twacquire: a command-line TWAIN application. It opens the source manager,
+// lists the sources, opens one by name, reads and negotiates capabilities and
+// acquires pictures by native, memory or file transfer, printing the outcome
+// of each step (and the condition code of every failure).
+#include <windows.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "CapabilityText.h"
+#include "twain/Twain.h"
+
+using namespace twacquire;
+
+namespace {
+
+constexpr char kDefaultSource[] = "ORVANE Tamber Snapway";
+
+HMODULE g_dsmModule;
+DSMENTRYPROC g_dsm;
+TW_IDENTITY g_app{};
+TW_IDENTITY g_source{};
+bool g_dsmOpen = false, g_sourceOpen = false;
+HWND g_window;
+int g_failures = 0;
+
+TW_UINT16 Call(TW_IDENTITY* dest, TW_UINT32 dg, TW_UINT16 dat, TW_UINT16 msg, TW_MEMREF data) {
+  return g_dsm(&g_app, dest, dg, dat, msg, data);
+}
+
+TW_UINT16 ConditionCode(TW_IDENTITY* dest) {
+  TW_STATUS status{};
+  Call(dest, DG_CONTROL, DAT_STATUS, MSG_GET, &status);
+  return status.ConditionCode;
+}
+
+// Prints a failed step with the condition code that explains it.
+bool Check(const char* step, TW_UINT16 rc, TW_IDENTITY* dest, std::initializer_list<TW_UINT16> good = {TWRC_SUCCESS}) {
+  for (TW_UINT16 g : good)
+    if (rc == g) return true;
+  TW_UINT16 cc = (rc == TWRC_FAILURE || rc == TWRC_CHECKSTATUS) ? ConditionCode(dest) : 0;
+  std::printf("FAIL %s rc=%u cc=%u\n", step, rc, cc);
+  ++g_failures;
+  return false;
+}
+
+void PrintIdentity(const char* label, const TW_IDENTITY& id) {
+  std::printf("%s: Id=%lu Manufacturer=\"%.34s\" ProductFamily=\"%.34s\" ProductName=\"%.34s\"\n", label,
+              static_cast<unsigned long>(id.Id), id.Manufacturer, id.ProductFamily, id.ProductName);
+  std::printf("%s: Version=%u.%u Language=%u Country=%u Info=\"%.34s\" Protocol=%u.%u Groups=%lu\n", label,
+              id.Version.MajorNum, id.Version.MinorNum, id.Version.Language, id.Version.Country, id.Version.Info,
+              id.ProtocolMajor, id.ProtocolMinor, static_cast<unsigned long>(id.SupportedGroups));
+}
+
+bool OpenManager() {
+  g_dsmModule = LoadLibraryA("TWAIN_32.DLL");
+  if (!g_dsmModule) {
+    std::printf("FAIL load TWAIN_32.DLL error=%lu\n", GetLastError());
+    return false;
+  }
+  g_dsm = reinterpret_cast<DSMENTRYPROC>(reinterpret_cast<void*>(GetProcAddress(g_dsmModule, "DSM_Entry")));
+  if (!g_dsm) {
+    std::printf("FAIL TWAIN_32.DLL has no DSM_Entry\n");
+    return false;
+  }
+  char path[MAX_PATH] = {};
+  GetModuleFileNameA(g_dsmModule, path, MAX_PATH);
+  std::printf("source manager: %s\n", path);
+  g_app.Version = {1, 0, TWLG_USA, TWCY_USA, "1.0"};
+  g_app.ProtocolMajor = 1;
+  g_app.ProtocolMinor = 6;
+  g_app.SupportedGroups = DG_CONTROL | DG_IMAGE;
+  std::strcpy(g_app.Manufacturer, "Tamber project");
+  std::strcpy(g_app.ProductFamily, "Tools");
+  std::strcpy(g_app.ProductName, "twacquire");
+  g_window = CreateWindowA("STATIC", "twacquire", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr);
+  if (!Check("MSG_OPENDSM", Call(nullptr, DG_CONTROL, DAT_PARENT, MSG_OPENDSM, &g_window), nullptr)) return false;
+  g_dsmOpen = true;
+  return true;
+}
+
+void ListSources() {
+  TW_IDENTITY id{};
+  TW_UINT16 rc = Call(nullptr, DG_CONTROL, DAT_IDENTITY, MSG_GETFIRST, &id);
+  while (rc == TWRC_SUCCESS) {
+    std::printf("source: \"%.34s\" by \"%.34s\"\n", id.ProductName, id.Manufacturer);
+    rc = Call(nullptr, DG_CONTROL, DAT_IDENTITY, MSG_GETNEXT, &id);
+  }
+  Check("list sources", rc, nullptr, {TWRC_ENDOFLIST});
+}
+
+bool OpenSource(const std::string& name) {
+  std::memset(&g_source, 0, sizeof g_source);
+  std::strncpy(g_source.ProductName, name.c_str(), sizeof g_source.ProductName - 1);
+  if (!Check("MSG_OPENDS", Call(nullptr, DG_CONTROL, DAT_IDENTITY, MSG_OPENDS, &g_source), nullptr)) return false;
+  std::printf("opened: \"%.34s\"\n", g_source.ProductName);
+  g_sourceOpen = true;
+  return true;
+}
+
+void CloseSource() {
+  if (!g_sourceOpen) return;
+  if (Check("MSG_CLOSEDS", Call(nullptr, DG_CONTROL, DAT_IDENTITY, MSG_CLOSEDS, &g_source), nullptr)) {
+    std::printf("closed\n");
+    g_sourceOpen = false;
+  }
+}
+
+std::vector<uint8_t> TakeContainer(TW_CAPABILITY& cap) {
+  std::vector<uint8_t> bytes;
+  if (!cap.hContainer) return bytes;
+  auto* p = static_cast<uint8_t*>(GlobalLock(cap.hContainer));
+  if (p) bytes.assign(p, p + GlobalSize(cap.hContainer));
+  GlobalUnlock(cap.hContainer);
+  GlobalFree(cap.hContainer);
+  cap.hContainer = nullptr;
+  return bytes;
+}
+
+bool GetCapability(const char* label, TW_UINT16 msg, uint16_t id, std::vector<uint8_t>* out = nullptr) {
+  TW_CAPABILITY cap{id, TWON_DONTCARE16, nullptr};
+  std::string step = std::string(label) + " " + CapabilityName(id);
+  if (!Check(step.c_str(), Call(&g_source, DG_CONTROL, DAT_CAPABILITY, msg, &cap), &g_source)) return false;
+  std::vector<uint8_t> bytes = TakeContainer(cap);
+  std::printf("%s %s (%u): %s\n", label, CapabilityName(id), id, FormatContainer(cap.ConType, bytes).c_str());
+  if (out) *out = bytes;
+  return true;
+}
+
+void AllCapabilities() {
+  std::vector<uint8_t> ids;
+  if (!GetCapability("MSG_GET", MSG_GET, CAP_SUPPORTEDCAPS, &ids) || ids.size() < 6) return;
+  uint32_t n = ids[2] | ids[3] << 8 | ids[4] << 16 | uint32_t(ids[5]) << 24;
+  for (uint32_t i = 0; i < n && 6 + 2 * i + 1 < ids.size(); ++i) {
+    uint16_t id = uint16_t(ids[6 + 2 * i] | ids[7 + 2 * i] << 8);
+    GetCapability("MSG_GET", MSG_GET, id);
+    GetCapability("MSG_GETCURRENT", MSG_GETCURRENT, id);
+    GetCapability("MSG_GETDEFAULT", MSG_GETDEFAULT, id);
+  }
+}
+
+// --set CAP=TYPE:VALUE sets a single value.
+void SetCapability(const std::string& arg) {
+  size_t eq = arg.find('='), colon = arg.find(':', eq == std::string::npos ? 0 : eq);
+  int id = eq == std::string::npos ? -1 : ParseCapability(arg.substr(0, eq));
+  int type = colon == std::string::npos ? -1 : ParseItemType(arg.substr(eq + 1, colon - eq - 1));
+  if (id < 0 || type < 0) {
+    std::printf("FAIL bad --set argument \"%s\" (want CAP=TYPE:VALUE)\n", arg.c_str());
+    ++g_failures;
+    return;
+  }
+  std::string value = arg.substr(colon + 1);
+  size_t size = type >= TWTY_STR32 && type <= TWTY_STR255 ? (type == TWTY_STR32 ? 34 : type == TWTY_STR64 ? 66 : type == TWTY_STR128 ? 130 : 256) : 4;
+  HGLOBAL block = GlobalAlloc(GHND, 2 + size);
+  auto* p = static_cast<uint8_t*>(GlobalLock(block));
+  p[0] = uint8_t(type);
+  p[1] = uint8_t(type >> 8);
+  if (size > 4) {
+    std::strncpy(reinterpret_cast<char*>(p + 2), value.c_str(), size - 1);
+  } else {
+    uint32_t v = uint32_t(std::strtol(value.c_str(), nullptr, 0));
+    if (type == TWTY_FIX32) {
+      double d = std::atof(value.c_str());
+      int16_t whole = int16_t(d < 0 ? -int(-d) - (d != int(d) ? 1 : 0) : int(d));
+      v = uint16_t(whole) | uint32_t(uint16_t((d - whole) * 65536.0)) << 16;
+    }
+    for (int i = 0; i < 4; ++i) p[2 + i] = uint8_t(v >> (8 * i));
+  }
+  GlobalUnlock(block);
+  TW_CAPABILITY cap{uint16_t(id), TWON_ONEVALUE, block};
+  std::string step = std::string("MSG_SET ") + CapabilityName(uint16_t(id));
+  if (Check(step.c_str(), Call(&g_source, DG_CONTROL, DAT_CAPABILITY, MSG_SET, &cap), &g_source))
+    std::printf("MSG_SET %s (%d): ok\n", CapabilityName(uint16_t(id)), id);
+  GlobalFree(block);
+}
+
+void ResetCapability(const std::string& arg) {
+  int id = ParseCapability(arg);
+  TW_CAPABILITY cap{uint16_t(id < 0 ? 0 : id), TWON_DONTCARE16, nullptr};
+  std::string step = std::string("MSG_RESET ") + CapabilityName(cap.Cap);
+  if (Check(step.c_str(), Call(&g_source, DG_CONTROL, DAT_CAPABILITY, MSG_RESET, &cap), &g_source))
+    std::printf("MSG_RESET %s (%u): ok\n", CapabilityName(cap.Cap), cap.Cap);
+}
+
+// Writes a packed bitmap as a BMP file.
+bool SaveDib(const std::string& file, const uint8_t* dib, size_t size) {
+  if (size < 40) return false;
+  uint32_t sizeImage = size - 40;
+  BITMAPFILEHEADER h{};
+  h.bfType = 0x4D42;
+  h.bfOffBits = 54;
+  h.bfSize = 54 + sizeImage;
+  FILE* f = std::fopen(file.c_str(), "wb");
+  if (!f) return false;
+  bool ok = std::fwrite(&h, sizeof h, 1, f) == 1 && std::fwrite(dib, 1, size, f) == size;
+  return std::fclose(f) == 0 && ok;
+}
+
+bool TransferOne(const std::string& mech, const std::string& outDir, int index) {
+  TW_IMAGEINFO info{};
+  if (!Check("DAT_IMAGEINFO", Call(&g_source, DG_IMAGE, DAT_IMAGEINFO, MSG_GET, &info), &g_source)) return false;
+  std::printf("image %d: %ldx%ld %d bits\n", index, long(info.ImageWidth), long(info.ImageLength), info.BitsPerPixel);
+  std::string file = outDir + "\\picture" + std::to_string(index) + ".bmp";
+  if (mech == "native") {
+    TW_UINT32 handle = 0;
+    TW_UINT16 rc = Call(&g_source, DG_IMAGE, DAT_IMAGENATIVEXFER, MSG_GET, &handle);
+    if (!Check("DAT_IMAGENATIVEXFER", rc, &g_source, {TWRC_XFERDONE})) return false;
+    HGLOBAL h = reinterpret_cast<HGLOBAL>(uintptr_t(handle));
+    auto* dib = static_cast<uint8_t*>(GlobalLock(h));
+    bool saved = dib && SaveDib(file, dib, GlobalSize(h));
+    GlobalUnlock(h);
+    GlobalFree(h);
+    if (!saved) return false;
+  } else if (mech == "memory") {
+    TW_SETUPMEMXFER setup{};
+    if (!Check("DAT_SETUPMEMXFER", Call(&g_source, DG_CONTROL, DAT_SETUPMEMXFER, MSG_GET, &setup), &g_source))
+      return false;
+    uint32_t row = setup.MinBufSize, height = uint32_t(info.ImageLength);
+    std::vector<uint8_t> strip(size_t(row) * 37), image(size_t(row) * height);
+    TW_UINT16 rc;
+    do {
+      TW_IMAGEMEMXFER xfer{};
+      xfer.Memory = {TWMF_APPOWNS | TWMF_POINTER, uint32_t(strip.size()), strip.data()};
+      rc = Call(&g_source, DG_IMAGE, DAT_IMAGEMEMXFER, MSG_GET, &xfer);
+      if (rc != TWRC_SUCCESS && rc != TWRC_XFERDONE) break;
+      // Strips come top-down in R, G, B; the BMP wants bottom-up B, G, R.
+      for (uint32_t r = 0; r < xfer.Rows; ++r) {
+        uint8_t* dst = image.data() + size_t(height - 1 - (xfer.YOffset + r)) * row;
+        const uint8_t* src = strip.data() + size_t(r) * row;
+        for (uint32_t x = 0; x < xfer.Columns; ++x) {
+          dst[3 * x] = src[3 * x + 2];
+          dst[3 * x + 1] = src[3 * x + 1];
+          dst[3 * x + 2] = src[3 * x];
+        }
+      }
+    } while (rc == TWRC_SUCCESS);
+    if (!Check("DAT_IMAGEMEMXFER", rc, &g_source, {TWRC_XFERDONE})) return false;
+    std::vector<uint8_t> dib(40 + image.size());
+    BITMAPINFOHEADER bih{};
+    bih.biSize = 40, bih.biWidth = info.ImageWidth, bih.biHeight = info.ImageLength, bih.biPlanes = 1;
+    bih.biBitCount = 24, bih.biSizeImage = image.size();
+    std::memcpy(dib.data(), &bih, 40);
+    std::memcpy(dib.data() + 40, image.data(), image.size());
+    if (!SaveDib(file, dib.data(), dib.size())) return false;
+  } else {
+    TW_SETUPFILEXFER setup{};
+    std::strncpy(setup.FileName, file.c_str(), sizeof setup.FileName - 1);
+    setup.Format = TWFF_BMP;
+    if (!Check("DAT_SETUPFILEXFER", Call(&g_source, DG_CONTROL, DAT_SETUPFILEXFER, MSG_SET, &setup), &g_source))
+      return false;
+    if (!Check("DAT_IMAGEFILEXFER", Call(&g_source, DG_IMAGE, DAT_IMAGEFILEXFER, MSG_GET, nullptr), &g_source,
+               {TWRC_XFERDONE}))
+      return false;
+  }
+  std::printf("saved: %s\n", file.c_str());
+  return true;
+}
+
+// Enables the source and runs the message loop until it asks to be closed or
+// every announced picture has been transferred.
+void Acquire(bool showUI, const std::string& mech, const std::string& outDir, int timeoutSeconds) {
+  TW_USERINTERFACE ui{TW_BOOL(showUI), 0, g_window};
+  if (!Check("MSG_ENABLEDS", Call(&g_source, DG_CONTROL, DAT_USERINTERFACE, MSG_ENABLEDS, &ui), &g_source)) return;
+  std::printf("enabled\n");
+  DWORD deadline = GetTickCount() + DWORD(timeoutSeconds) * 1000;
+  SetTimer(g_window, 1, 100, nullptr);
+  bool done = false;
+  int index = 0;
+  MSG msg;
+  while (!done && GetTickCount() < deadline && GetMessageA(&msg, nullptr, 0, 0) > 0) {
+    TW_EVENT event{&msg, MSG_NULL};
+    TW_UINT16 rc = Call(&g_source, DG_CONTROL, DAT_EVENT, MSG_PROCESSEVENT, &event);
+    if (event.TWMessage == MSG_XFERREADY) {
+      std::printf("event: MSG_XFERREADY\n");
+      TW_PENDINGXFERS pending{};
+      do {
+        if (!TransferOne(mech, outDir, index++)) ++g_failures;
+        pending = {};
+        if (!Check("MSG_ENDXFER", Call(&g_source, DG_CONTROL, DAT_PENDINGXFERS, MSG_ENDXFER, &pending), &g_source))
+          break;
+        std::printf("pending: %u\n", pending.Count);
+      } while (pending.Count > 0);
+      if (!showUI) done = true;
+    } else if (event.TWMessage == MSG_CLOSEDSREQ) {
+      std::printf("event: MSG_CLOSEDSREQ\n");
+      done = true;
+    }
+    if (rc == TWRC_NOTDSEVENT) {
+      TranslateMessage(&msg);
+      DispatchMessageA(&msg);
+    }
+  }
+  KillTimer(g_window, 1);
+  if (!done) {
+    std::printf("FAIL timed out waiting for the source\n");
+    ++g_failures;
+  }
+  if (Check("MSG_DISABLEDS", Call(&g_source, DG_CONTROL, DAT_USERINTERFACE, MSG_DISABLEDS, &ui), &g_source))
+    std::printf("disabled\n");
+}
+
+void Usage() {
+  std::printf(
+      "usage: twacquire [steps]\n"
+      "  --list                    list the sources\n"
+      "  --open [NAME]             open a source (default \"%s\")\n"
+      "  --identity                print the open source's identity\n"
+      "  --caps                    get every supported capability\n"
+      "  --get CAP | --getcurrent CAP | --getdefault CAP\n"
+      "  --set CAP=TYPE:VALUE      set a single value (TYPE: UINT16, INT16, BOOL, FIX32, STR128, ...)\n"
+      "  --reset CAP\n"
+      "  --acquire ui|noui native|memory|file DIR [SECONDS]\n"
+      "  --close                   close the source\n",
+      kDefaultSource);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::setvbuf(stdout, nullptr, _IONBF, 0);
+  if (argc < 2) {
+    Usage();
+    return 2;
+  }
+  if (!OpenManager()) return 1;
+  for (int i = 1; i < argc; ++i) {
+    std::string a = argv[i];
+    auto next = [&](const char* fallback) -> std::string {
+      if (i + 1 < argc && std::strncmp(argv[i + 1], "--", 2) != 0) return argv[++i];
+      return fallback ? fallback : "";
+    };
+    bool needSource = a != "--list" && a != "--open";
+    if (needSource && !g_sourceOpen && !OpenSource(kDefaultSource)) break;
+    if (a == "--list") ListSources();
+    else if (a == "--open") { if (!g_sourceOpen && !OpenSource(next(kDefaultSource))) break; }
+    else if (a == "--identity") PrintIdentity("identity", g_source);
+    else if (a == "--caps") AllCapabilities();
+    else if (a == "--get") GetCapability("MSG_GET", MSG_GET, uint16_t(ParseCapability(next(""))));
+    else if (a == "--getcurrent") GetCapability("MSG_GETCURRENT", MSG_GETCURRENT, uint16_t(ParseCapability(next(""))));
+    else if (a == "--getdefault") GetCapability("MSG_GETDEFAULT", MSG_GETDEFAULT, uint16_t(ParseCapability(next(""))));
+    else if (a == "--set") SetCapability(next(""));
+    else if (a == "--reset") ResetCapability(next(""));
+    else if (a == "--close") CloseSource();
+    else if (a == "--acquire") {
+      std::string mode = next("ui"), mech = next("native"), dir = next(".");
+      std::string seconds = next("60");
+      Acquire(mode == "ui", mech, dir, std::atoi(seconds.c_str()));
+    } else {
+      std::printf("FAIL unknown step %s\n", a.c_str());
+      Usage();
+      ++g_failures;
+      break;
+    }
+  }
+  CloseSource();
+  if (g_dsmOpen) Check("MSG_CLOSEDSM", Call(nullptr, DG_CONTROL, DAT_PARENT, MSG_CLOSEDSM, &g_window), nullptr);
+  std::printf("%s\n", g_failures ? "twacquire: failures" : "twacquire: ok");
+  return g_failures ? 1 : 0;
+}

@@ -1,0 +1,262 @@
+// Our TWAIN_32.DLL: a source manager that does what applications expect of
+// the Windows one. It finds sources (*.ds) under the Windows directory's
+// twain_32 folder, recursively, opens them for an application, routes every
+// other triplet to the open source's DS_Entry, and queues the sources'
+// notifications until the application's next DAT_EVENT.
+#include <windows.h>
+
+#include <cstring>
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "twain/Twain.h"
+
+namespace {
+
+struct Source {
+  std::string path;
+  TW_IDENTITY identity{};
+  HMODULE module = nullptr;  // while open
+  DSENTRYPROC entry = nullptr;
+  TW_UINT32 appId = 0;  // the application that opened it
+};
+
+struct Application {
+  TW_UINT32 id = 0;
+  HWND window = nullptr;
+};
+
+struct Notification {
+  TW_UINT32 sourceId;
+  TW_UINT16 message;
+};
+
+std::vector<Source> g_sources;
+std::vector<Application> g_apps;
+std::deque<Notification> g_queue;
+size_t g_nextIndex = 0;
+TW_UINT32 g_nextAppId = 1;
+TW_UINT16 g_condition = TWCC_SUCCESS;
+UINT g_wakeMessage = 0;
+
+bool Readable(const void* p, size_t n) { return p && !IsBadReadPtr(p, n); }
+bool Writable(void* p, size_t n) { return p && !IsBadWritePtr(p, n); }
+
+TW_UINT16 Fail(TW_UINT16 cc) {
+  g_condition = cc;
+  return TWRC_FAILURE;
+}
+
+Application* FindApp(TW_UINT32 id) {
+  for (auto& a : g_apps)
+    if (a.id == id) return &a;
+  return nullptr;
+}
+
+Source* FindOpenSource(TW_UINT32 id) {
+  for (auto& s : g_sources)
+    if (s.module && s.identity.Id == id) return &s;
+  return nullptr;
+}
+
+// Reads a source's identity by loading it for the moment.
+bool ProbeSource(const std::string& path, TW_IDENTITY& identity) {
+  HMODULE module = LoadLibraryExA(path.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+  if (!module) return false;
+  auto entry = reinterpret_cast<DSENTRYPROC>(reinterpret_cast<void*>(GetProcAddress(module, "DS_Entry")));
+  bool ok = entry && entry(nullptr, DG_CONTROL, DAT_IDENTITY, MSG_GET, &identity) == TWRC_SUCCESS;
+  FreeLibrary(module);
+  return ok;
+}
+
+void Scan(const std::string& folder, int depth) {
+  if (depth > 8) return;
+  WIN32_FIND_DATAA found;
+  HANDLE h = FindFirstFileA((folder + "\\*").c_str(), &found);
+  if (h == INVALID_HANDLE_VALUE) return;
+  do {
+    std::string name = found.cFileName;
+    if (name == "." || name == "..") continue;
+    std::string path = folder + "\\" + name;
+    if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+      Scan(path, depth + 1);
+    } else if (name.size() > 3 && _stricmp(name.c_str() + name.size() - 3, ".ds") == 0) {
+      Source s;
+      s.path = path;
+      if (ProbeSource(path, s.identity)) g_sources.push_back(s);
+    }
+  } while (FindNextFileA(h, &found));
+  FindClose(h);
+}
+
+// Finds the sources again, keeping those that are open.
+void FindSources() {
+  std::vector<Source> open;
+  for (auto& s : g_sources)
+    if (s.module) open.push_back(s);
+  g_sources = open;
+  char windows[MAX_PATH];
+  UINT n = GetWindowsDirectoryA(windows, MAX_PATH);
+  if (n > 0 && n < MAX_PATH) Scan(std::string(windows) + "\\twain_32", 0);
+  // Tests add a folder of their own sources.
+  char extra[MAX_PATH];
+  DWORD m = GetEnvironmentVariableA("TAMBER_DSM_SOURCES", extra, MAX_PATH);
+  if (m > 0 && m < MAX_PATH) Scan(extra, 0);
+}
+
+Source* SourceByName(const char* productName) {
+  for (auto& s : g_sources)
+    if (std::strncmp(s.identity.ProductName, productName, sizeof s.identity.ProductName) == 0) return &s;
+  return nullptr;
+}
+
+TW_UINT16 Parent(TW_IDENTITY* origin, TW_UINT16 msg, TW_MEMREF data) {
+  if (!Readable(origin, sizeof *origin)) return Fail(TWCC_BADVALUE);
+  if (msg == MSG_OPENDSM) {
+    if (origin->Id != 0 && FindApp(origin->Id)) return Fail(TWCC_SEQERROR);
+    Application app;
+    app.id = g_nextAppId++;
+    if (Readable(data, sizeof(HWND))) app.window = *static_cast<HWND*>(data);
+    if (!Writable(origin, sizeof *origin)) return Fail(TWCC_BADVALUE);
+    origin->Id = app.id;
+    g_apps.push_back(app);
+    if (!g_wakeMessage) g_wakeMessage = RegisterWindowMessageA("TamberSourceManagerNotify");
+    FindSources();
+    g_condition = TWCC_SUCCESS;
+    return TWRC_SUCCESS;
+  }
+  if (msg == MSG_CLOSEDSM) {
+    for (auto it = g_apps.begin(); it != g_apps.end(); ++it) {
+      if (it->id != origin->Id) continue;
+      for (auto& s : g_sources)
+        if (s.module && s.appId == origin->Id) return Fail(TWCC_SEQERROR);
+      g_apps.erase(it);
+      return TWRC_SUCCESS;
+    }
+    return Fail(TWCC_SEQERROR);
+  }
+  return Fail(TWCC_BADPROTOCOL);
+}
+
+TW_UINT16 IdentityOp(TW_IDENTITY* origin, TW_UINT16 msg, TW_MEMREF data) {
+  if (!Readable(origin, sizeof *origin) || !FindApp(origin->Id)) return Fail(TWCC_SEQERROR);
+  auto* id = static_cast<TW_IDENTITY*>(data);
+  if (!Writable(id, sizeof *id)) return Fail(TWCC_BADVALUE);
+  switch (msg) {
+    case MSG_GETFIRST:
+      g_nextIndex = 0;
+      [[fallthrough]];
+    case MSG_GETNEXT:
+      if (g_nextIndex >= g_sources.size()) return TWRC_ENDOFLIST;
+      *id = g_sources[g_nextIndex++].identity;
+      return TWRC_SUCCESS;
+    case MSG_GETDEFAULT:
+    case MSG_USERSELECT: {
+      if (g_sources.empty()) return Fail(TWCC_NODS);
+      // No dialog: a named product is chosen, otherwise the first source found.
+      Source* s = id->ProductName[0] ? SourceByName(id->ProductName) : nullptr;
+      *id = (s ? *s : g_sources.front()).identity;
+      return TWRC_SUCCESS;
+    }
+    case MSG_OPENDS: {
+      Source* s = id->ProductName[0] ? SourceByName(id->ProductName) : nullptr;
+      if (!s && !id->ProductName[0] && !g_sources.empty()) s = &g_sources.front();
+      if (!s) return Fail(TWCC_NODS);
+      if (s->module) return Fail(TWCC_MAXCONNECTIONS);
+      s->module = LoadLibraryExA(s->path.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+      s->entry = s->module ? reinterpret_cast<DSENTRYPROC>(
+                                 reinterpret_cast<void*>(GetProcAddress(s->module, "DS_Entry")))
+                           : nullptr;
+      if (!s->entry) {
+        if (s->module) FreeLibrary(s->module);
+        s->module = nullptr;
+        return Fail(TWCC_OPERATIONERROR);
+      }
+      static TW_UINT32 nextSourceId = 1000;
+      s->identity.Id = nextSourceId++;
+      *id = s->identity;
+      TW_UINT16 rc = s->entry(origin, DG_CONTROL, DAT_IDENTITY, MSG_OPENDS, id);
+      if (rc != TWRC_SUCCESS) {
+        TW_STATUS status{};
+        s->entry(origin, DG_CONTROL, DAT_STATUS, MSG_GET, &status);
+        FreeLibrary(s->module);
+        s->module = nullptr;
+        s->entry = nullptr;
+        return Fail(status.ConditionCode ? status.ConditionCode : TWCC_OPERATIONERROR);
+      }
+      s->appId = origin->Id;
+      return rc;
+    }
+    case MSG_CLOSEDS: {
+      Source* s = FindOpenSource(id->Id);
+      if (!s) return Fail(TWCC_NODS);
+      TW_UINT16 rc = s->entry(origin, DG_CONTROL, DAT_IDENTITY, MSG_CLOSEDS, id);
+      if (rc == TWRC_SUCCESS) {
+        FreeLibrary(s->module);
+        s->module = nullptr;
+        s->entry = nullptr;
+        s->appId = 0;
+        for (auto it = g_queue.begin(); it != g_queue.end();)
+          it = it->sourceId == id->Id ? g_queue.erase(it) : it + 1;
+      }
+      return rc;
+    }
+  }
+  return Fail(TWCC_BADPROTOCOL);
+}
+
+// A source's notification: queued for the application's next DAT_EVENT.
+TW_UINT16 SourceNotification(TW_IDENTITY* origin, TW_IDENTITY* dest, TW_UINT16 msg) {
+  if (!Readable(origin, sizeof *origin)) return Fail(TWCC_BADVALUE);
+  Source* s = FindOpenSource(origin->Id);
+  if (!s || (msg != MSG_XFERREADY && msg != MSG_CLOSEDSREQ && msg != MSG_CLOSEDSOK))
+    return Fail(TWCC_BADPROTOCOL);
+  g_queue.push_back({origin->Id, msg});
+  if (Application* app = FindApp(s->appId))
+    if (app->window) PostMessageA(app->window, g_wakeMessage, 0, 0);
+  return TWRC_SUCCESS;
+}
+
+TW_UINT16 Route(TW_IDENTITY* origin, TW_IDENTITY* dest, TW_UINT32 dg, TW_UINT16 dat, TW_UINT16 msg,
+                TW_MEMREF data) {
+  if (dg == DG_CONTROL && dat == DAT_NULL) return SourceNotification(origin, dest, msg);
+  if (dg == DG_CONTROL && dat == DAT_PARENT) return Parent(origin, msg, data);
+  if (!dest) {
+    if (dg == DG_CONTROL && dat == DAT_IDENTITY) return IdentityOp(origin, msg, data);
+    if (dg == DG_CONTROL && dat == DAT_STATUS && msg == MSG_GET) {
+      auto* status = static_cast<TW_STATUS*>(data);
+      if (!Writable(status, sizeof *status)) return TWRC_FAILURE;
+      status->ConditionCode = g_condition;
+      status->Reserved = 0;
+      g_condition = TWCC_SUCCESS;
+      return TWRC_SUCCESS;
+    }
+    return Fail(TWCC_BADPROTOCOL);
+  }
+  if (!Readable(dest, sizeof *dest)) return Fail(TWCC_BADVALUE);
+  Source* s = FindOpenSource(dest->Id);
+  if (!s) return Fail(TWCC_BADDEST);
+  TW_UINT16 rc = s->entry(origin, dg, dat, msg, data);
+  if (dg == DG_CONTROL && dat == DAT_EVENT && msg == MSG_PROCESSEVENT) {
+    auto* event = static_cast<TW_EVENT*>(data);
+    for (auto it = g_queue.begin(); it != g_queue.end(); ++it) {
+      if (it->sourceId != dest->Id || !Writable(event, sizeof *event)) continue;
+      event->TWMessage = it->message;
+      g_queue.erase(it);
+      return TWRC_DSEVENT;
+    }
+  }
+  return rc;
+}
+
+}  // namespace
+
+extern "C" TW_UINT16 WINAPI DSM_Entry(TW_IDENTITY* origin, TW_IDENTITY* dest, TW_UINT32 dg,
+                                      TW_UINT16 dat, TW_UINT16 msg, TW_MEMREF data) {
+  try {
+    return Route(origin, dest, dg, dat, msg, data);
+  } catch (...) {
+    return TWRC_FAILURE;
+  }
+}
