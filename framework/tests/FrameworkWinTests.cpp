@@ -1,0 +1,297 @@
+// Framework tests under wine: modal and modeless dialogs from templates,
+// the order of their handlers, the message filter, image buttons and the
+// scoped GDI wrappers, all driven by real window messages.
+#include <gtest/gtest.h>
+
+#include <new>
+#include <string>
+#include <vector>
+
+#include "FrameworkTestIds.h"
+#include "framework/BitmapButton.h"
+#include "framework/Dialog.h"
+#include "framework/Gdi.h"
+#include "framework/Module.h"
+#include "framework/WinApp.h"
+
+namespace {
+
+// The test program's application object; it records help requests instead
+// of starting the help viewer.
+class TestApp : public CWinApp {
+ public:
+  void WinHelp(DWORD_PTR data, UINT command, HWND caller) override {
+    helpData = data;
+    helpCommand = command;
+  }
+  DWORD_PTR helpData = 0;
+  UINT helpCommand = 0;
+};
+TestApp g_app;
+
+class Framework : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    AfxWinInit(GetModuleHandleA(nullptr));
+    AfxSetResourceHandle(nullptr);
+  }
+};
+
+// Runs the thread's queue as an application's loop does, offering each
+// message to the framework's filter first when asked to.
+void Pump(bool filter) {
+  MSG msg;
+  while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+    if (filter && g_app.PreTranslateMessage(&msg)) continue;
+    TranslateMessage(&msg);
+    DispatchMessageA(&msg);
+  }
+}
+
+// A dialog that records the handlers it runs, in order.
+class RecordingDialog : public CDialog {
+ public:
+  using CDialog::CDialog;
+  std::vector<std::string> log;
+  int failCreate = 0;
+  bool throwOnCommand = false;
+
+  int OnCreate(CREATESTRUCTA* cs) override {
+    log.push_back("create");
+    if (failCreate) return -1;
+    return CDialog::OnCreate(cs);
+  }
+  BOOL OnInitDialog() override {
+    log.push_back("init");
+    CDialog::OnInitDialog();
+    if (onInit) onInit(*this);
+    return TRUE;
+  }
+  BOOL OnCommand(UINT id, UINT code, HWND control) override {
+    if (throwOnCommand) throw std::bad_alloc();
+    if (id == IDC_T_BUTTON && code == BN_CLICKED) {
+      log.push_back("button");
+      EndDialog(77);
+      return TRUE;
+    }
+    return CDialog::OnCommand(id, code, control);
+  }
+  void OnOK() override {
+    log.push_back("ok");
+    CDialog::OnOK();
+  }
+  void OnCancel() override {
+    log.push_back("cancel");
+    CDialog::OnCancel();
+  }
+  void OnDestroy() override {
+    log.push_back("destroy");
+    CDialog::OnDestroy();
+  }
+  void PostNcDestroy() override { log.push_back("ncdestroy"); }
+  void (*onInit)(RecordingDialog&) = nullptr;
+};
+
+TEST_F(Framework, ModalDialogRunsItsHandlersInOrderAndReturnsTheResult) {
+  struct Case {
+    const char* name;
+    void (*drive)(RecordingDialog&);
+    INT_PTR result;
+    std::vector<std::string> log;
+  } cases[] = {
+      {"own button", [](RecordingDialog& d) { ::PostMessageA(d.GetDlgItem(IDC_T_BUTTON), BM_CLICK, 0, 0); }, 77,
+       {"create", "init", "button", "destroy", "ncdestroy"}},
+      {"OK button", [](RecordingDialog& d) { ::PostMessageA(d.GetDlgItem(IDOK), BM_CLICK, 0, 0); }, IDOK,
+       {"create", "init", "ok", "destroy", "ncdestroy"}},
+      {"Esc key", [](RecordingDialog& d) { ::PostMessageA(d.GetDlgItem(IDC_T_EDIT), WM_KEYDOWN, VK_ESCAPE, 0); },
+       IDCANCEL, {"create", "init", "cancel", "destroy", "ncdestroy"}},
+  };
+  for (const auto& c : cases) {
+    RecordingDialog dialog(IDD_T_MODAL);
+    dialog.onInit = c.drive;
+    EXPECT_EQ(dialog.DoModal(), c.result) << c.name;
+    EXPECT_EQ(dialog.log, c.log) << c.name;
+    EXPECT_EQ(dialog.m_hWnd, nullptr) << c.name;
+  }
+}
+
+TEST_F(Framework, FailedCreationFailsDoModalAndCreate) {
+  RecordingDialog modal(IDD_T_MODAL);
+  modal.failCreate = 1;
+  EXPECT_EQ(modal.DoModal(), -1);
+  EXPECT_EQ(modal.log.front(), "create");
+  EXPECT_EQ(std::count(modal.log.begin(), modal.log.end(), "init"), 0);
+  EXPECT_EQ(modal.m_hWnd, nullptr);
+
+  RecordingDialog modeless(IDD_T_MODELESS);
+  modeless.failCreate = 1;
+  EXPECT_FALSE(modeless.Create());
+  EXPECT_EQ(modeless.m_hWnd, nullptr);
+
+  RecordingDialog missing(4242);  // no such template
+  EXPECT_EQ(missing.DoModal(), -1);
+  EXPECT_TRUE(missing.log.empty());
+}
+
+TEST_F(Framework, ExceptionInAHandlerStaysInsideTheWindowProcedure) {
+  RecordingDialog dialog(IDD_T_MODELESS);
+  ASSERT_TRUE(dialog.Create());
+  dialog.throwOnCommand = true;
+  EXPECT_EQ(dialog.SendMessage(WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0), 0);
+  EXPECT_TRUE(::IsWindow(dialog.m_hWnd));
+  dialog.throwOnCommand = false;
+  dialog.DestroyWindow();
+}
+
+TEST_F(Framework, DialogInitialisationDataFillsTheLists) {
+  RecordingDialog dialog(IDD_T_COMBO);
+  static std::vector<std::string> combo, list;
+  combo.clear(), list.clear();
+  dialog.onInit = [](RecordingDialog& d) {
+    char text[64];
+    HWND c = d.GetDlgItem(IDC_T_COMBO), l = d.GetDlgItem(IDC_T_LIST);
+    for (LRESULT i = 0, n = ::SendMessageA(c, CB_GETCOUNT, 0, 0); i < n; ++i)
+      if (::SendMessageA(c, CB_GETLBTEXTLEN, i, 0) < 63) ::SendMessageA(c, CB_GETLBTEXT, i, (LPARAM)text), combo.push_back(text);
+    for (LRESULT i = 0, n = ::SendMessageA(l, LB_GETCOUNT, 0, 0); i < n; ++i)
+      if (::SendMessageA(l, LB_GETTEXTLEN, i, 0) < 63) ::SendMessageA(l, LB_GETTEXT, i, (LPARAM)text), list.push_back(text);
+    d.EndDialog(IDOK);
+  };
+  EXPECT_EQ(dialog.DoModal(), IDOK);
+  EXPECT_EQ(combo, (std::vector<std::string>{"9600", "230400"}));
+  EXPECT_EQ(list, (std::vector<std::string>{"one"}));
+}
+
+TEST_F(Framework, MessageFilterGivesModelessDialogsTheirKeyboard) {
+  RecordingDialog dialog(IDD_T_MODELESS);
+  ASSERT_TRUE(dialog.Create());
+  HWND first = dialog.GetDlgItem(IDC_T_FIRST), second = dialog.GetDlgItem(IDC_T_SECOND);
+  ::SetActiveWindow(dialog.m_hWnd);
+  ::SetFocus(first);
+  ASSERT_EQ(::GetFocus(), first);
+
+  // Without the filter Tab and Enter reach the edit control and do nothing.
+  ::PostMessageA(first, WM_KEYDOWN, VK_TAB, 0);
+  ::PostMessageA(first, WM_KEYDOWN, VK_RETURN, 0);
+  Pump(false);
+  EXPECT_EQ(::GetFocus(), first);
+  EXPECT_TRUE(::IsWindow(dialog.m_hWnd));
+
+  // Through the filter Tab moves the focus and Enter presses the default button.
+  ::PostMessageA(first, WM_KEYDOWN, VK_TAB, 0);
+  Pump(true);
+  EXPECT_EQ(::GetFocus(), second);
+  ::PostMessageA(second, WM_KEYDOWN, VK_RETURN, 0);
+  Pump(true);
+  EXPECT_EQ(dialog.log.back(), "ncdestroy");
+  EXPECT_NE(std::find(dialog.log.begin(), dialog.log.end(), "ok"), dialog.log.end());
+  EXPECT_EQ(dialog.m_hWnd, nullptr);
+
+  // A message for a window the framework does not know is left to the caller.
+  HWND foreign = ::CreateWindowExA(0, "STATIC", "", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+  MSG msg{};
+  msg.hwnd = foreign, msg.message = WM_KEYDOWN, msg.wParam = VK_TAB;
+  EXPECT_FALSE(g_app.PreTranslateMessage(&msg));
+  ::DestroyWindow(foreign);
+}
+
+TEST_F(Framework, ModelessDialogGoesAwayWithItsObject) {
+  HWND hwnd;
+  {
+    RecordingDialog dialog(IDD_T_MODELESS);
+    ASSERT_TRUE(dialog.Create());
+    hwnd = dialog.m_hWnd;
+    EXPECT_EQ(CWnd::FromHandlePermanent(hwnd), &dialog);
+    EXPECT_TRUE(::IsWindowVisible(hwnd));
+  }
+  EXPECT_FALSE(::IsWindow(hwnd));
+  EXPECT_EQ(CWnd::FromHandlePermanent(hwnd), nullptr);
+}
+
+COLORREF PixelDrawnFor(HWND dialog, HWND button, UINT state) {
+  HDC screen = ::GetDC(nullptr);
+  CMemoryDC memory(screen);
+  CBitmap target;
+  target.CreateCompatibleBitmap(screen, 20, 10);
+  ::ReleaseDC(nullptr, screen);
+  CSelectObject select(memory, target);
+  DRAWITEMSTRUCT item{ODT_BUTTON, IDC_T_IMAGE, 0, ODA_DRAWENTIRE, state, button, memory, {0, 0, 20, 10}, 0};
+  ::SendMessageA(dialog, WM_DRAWITEM, IDC_T_IMAGE, reinterpret_cast<LPARAM>(&item));
+  return ::GetPixel(memory, 5, 5);
+}
+
+TEST_F(Framework, BitmapButtonLoadsItsBitmapsFromItsCaptionAndDrawsEachState) {
+  CDialog dialog(IDD_T_BITMAPS);
+  ASSERT_TRUE(dialog.Create());
+  CBitmapButton button, missing;
+  ASSERT_TRUE(button.AutoLoad(IDC_T_IMAGE, &dialog));
+  EXPECT_FALSE(missing.AutoLoad(IDC_T_NOIMAGE, &dialog));  // NOSUCHU does not exist
+  for (HBITMAP b : {button.UpBitmap(), button.DownBitmap(), button.FocusedBitmap(), button.DisabledBitmap()})
+    EXPECT_NE(b, nullptr);
+  RECT r;
+  ::GetWindowRect(button.m_hWnd, &r);
+  EXPECT_EQ(r.right - r.left, 20);  // sized to the up bitmap
+  EXPECT_EQ(r.bottom - r.top, 10);
+
+  struct Case { UINT state; COLORREF color; } cases[] = {
+      {0, RGB(255, 0, 0)}, {ODS_SELECTED, RGB(0, 255, 0)}, {ODS_SELECTED | ODS_FOCUS, RGB(0, 255, 0)},
+      {ODS_FOCUS, RGB(0, 0, 255)}, {ODS_DISABLED, RGB(128, 128, 128)},
+  };
+  for (const auto& c : cases) EXPECT_EQ(PixelDrawnFor(dialog.m_hWnd, button.m_hWnd, c.state), c.color) << c.state;
+}
+
+TEST_F(Framework, GdiWrappersFreeWhatTheyCreatedAndRestoreSelections) {
+  CMemoryDC dc(nullptr);
+  HGDIOBJ originalPen = ::GetCurrentObject(dc, OBJ_PEN);
+  HPEN created;
+  {
+    CPen pen;
+    ASSERT_TRUE(pen.CreatePen(PS_SOLID, 1, RGB(1, 2, 3)));
+    created = pen;
+    CSelectObject select(dc, pen);
+    EXPECT_EQ(::GetCurrentObject(dc, OBJ_PEN), created);
+  }
+  EXPECT_EQ(::GetCurrentObject(dc, OBJ_PEN), originalPen);
+  EXPECT_EQ(::GetObjectType(created), 0u);  // deleted with its owner
+
+  HBRUSH shared = ::CreateSolidBrush(RGB(4, 5, 6));
+  {
+    CBrush brush;
+    brush.Borrow(shared);
+    CSelectObject select(dc, brush);
+  }
+  EXPECT_EQ(::GetObjectType(shared), static_cast<DWORD>(OBJ_BRUSH));  // borrowed: still alive
+  ::DeleteObject(shared);
+
+  const int mode = ::GetStretchBltMode(dc);
+  {
+    CStretchMode stretch(dc, mode == COLORONCOLOR ? HALFTONE : COLORONCOLOR);
+    EXPECT_NE(::GetStretchBltMode(dc), mode);
+  }
+  EXPECT_EQ(::GetStretchBltMode(dc), mode);
+}
+
+TEST_F(Framework, HelpGoesThroughTheApplicationObject) {
+  CDialog dialog(IDD_T_MODELESS);
+  ASSERT_TRUE(dialog.Create());
+  dialog.WinHelp(131226);
+  EXPECT_EQ(g_app.helpData, 131226u);
+  EXPECT_EQ(g_app.helpCommand, static_cast<UINT>(HELP_CONTEXT));
+}
+
+TEST_F(Framework, ModuleNamesItsProfileAndHelpFiles) {
+  EXPECT_EQ(g_app.m_profileName, "framework_win_tests.INI");
+  ASSERT_GT(g_app.m_helpPath.size(), 4u);
+  EXPECT_EQ(g_app.m_helpPath.substr(g_app.m_helpPath.size() - 24), "\\framework_win_tests.HLP");
+}
+
+TEST_F(Framework, ResourceHandleSelectsWhereStringsComeFrom) {
+  EXPECT_EQ(AfxGetResourceHandle(), GetModuleHandleA(nullptr));
+  HMODULE user32 = GetModuleHandleA("user32.dll");
+  AfxSetResourceHandle(user32);
+  EXPECT_EQ(AfxGetResourceHandle(), user32);
+  RecordingDialog dialog(IDD_T_MODAL);  // not in user32
+  EXPECT_EQ(dialog.DoModal(), -1);
+  EXPECT_EQ(AfxLoadString(4242), "");
+}
+
+}  // namespace
