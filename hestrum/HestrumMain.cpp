@@ -1,0 +1,32 @@
+// Hestrum.dll holds the acquire library's resources; its only code is the
+// entry point, which keeps the module handle, and the two exports.
+#include <windows.h>
+
+namespace {
+HINSTANCE g_module = nullptr;
+}
+
+// The loader calls this on every notification; the handle it passes is the
+// one the resource functions need.
+extern "C" BOOL WINAPI HestrumEntry(HINSTANCE instance, DWORD reason, LPVOID reserved)
+{
+    (void)reason;
+    (void)reserved;
+    if (instance == nullptr)
+        return FALSE;
+    g_module = instance;
+    return TRUE;
+}
+
+// Exported at ordinal 1: Farlow makes this handle its resource handle.
+extern "C" HINSTANCE WINAPI GetGlimmetResourceHandle()
+{
+    return g_module;
+}
+
+// Exported at ordinal 2: the exit procedure that 16-bit libraries carry.
+extern "C" int WINAPI WEP(int exitType)
+{
+    (void)exitType;
+    return 1;
+}
