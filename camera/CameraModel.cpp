@@ -1,0 +1,643 @@
+// The emulated camera's state, its storage in the state folder and its commands.
+#include "CameraModel.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+#include "norrik/Norrik.h"
+#include "norrik/imaging/Imaging.h"
+#include "norrik/zpt/Zpt.h"
+
+namespace tamber {
+
+using namespace norrik::proto;
+namespace zpt = norrik::zpt;
+namespace img = norrik::imaging;
+
+namespace {
+
+constexpr int kPictureWidth = 1280, kPictureHeight = 960;
+constexpr uint32_t kMemoryCapacity = 8u << 20, kCardCapacity = 32u << 20;
+// Typical picture sizes by quality, for the "pictures that still fit" counts.
+constexpr uint32_t kTypicalSize[4] = {kPictureWidth * kPictureHeight * 3 + 16000, 420000, 260000, 150000};
+
+std::string Hex(const std::string& s) {
+  static const char* d = "0123456789abcdef";
+  std::string h;
+  for (unsigned char c : s) {
+    h.push_back(d[c >> 4]);
+    h.push_back(d[c & 15]);
+  }
+  return h.empty() ? "-" : h;
+}
+
+std::string Unhex(const std::string& h) {
+  std::string s;
+  if (h == "-") return s;
+  for (size_t i = 0; i + 1 < h.size(); i += 2) s.push_back(static_cast<char>(std::stoi(h.substr(i, 2), nullptr, 16)));
+  return s;
+}
+
+// Writes a file so that an interrupted write leaves the old one: temp, fsync, rename.
+bool WriteAtomically(const std::string& path, const void* data, size_t size) {
+  const std::string tmp = path + ".tmp";
+  const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) return false;
+  const uint8_t* p = static_cast<const uint8_t*>(data);
+  size_t done = 0;
+  while (done < size) {
+    const ssize_t n = ::write(fd, p + done, size - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      ::close(fd);
+      ::unlink(tmp.c_str());
+      return false;
+    }
+    done += static_cast<size_t>(n);
+  }
+  const bool ok = ::fsync(fd) == 0;
+  ::close(fd);
+  if (!ok || ::rename(tmp.c_str(), path.c_str()) != 0) {
+    ::unlink(tmp.c_str());
+    return false;
+  }
+  return true;
+}
+
+NrkCameraConfig DefaultSettings() {
+  NrkCameraConfig c{};
+  c.powerSaveTimeout = 60;
+  c.lcdSleepTimeout = 60;
+  c.quality = 1;
+  c.exposureUs = 8000;
+  c.timeDisplay = 1;
+  return c;
+}
+
+bool ValidSettings(const NrkCameraConfig& c) {
+  auto in = [](long v, long lo, long hi) { return v >= lo && v <= hi; };
+  return (c.powerSaveTimeout == 60 || c.powerSaveTimeout == 120) &&
+         (c.lcdSleepTimeout == 60 || c.lcdSleepTimeout == 120) && in(c.selfTimer, 0, 1) &&
+         in(c.flash, 0, 2) && in(c.quality, 0, 3) && in(c.zoom, 0, 7) && in(c.manualExposure, 0, 1) &&
+         (!c.manualExposure || in(c.exposureUs, 1, 16000000)) && in(c.exposureComp, -20, 20) &&
+         in(c.focusMode, 0, 2) && in(c.dateDisplay, 0, 2) && in(c.timeDisplay, 0, 1) &&
+         in(c.macroUnit, 0, 1) && in(c.defaultFlash, 0, 2);
+}
+
+bool IsLeap(int year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
+
+// A clock the camera accepts: a real date between 1970 and 2099.
+bool ValidClock(const int16_t* w) {
+  const int year = w[NRK_CLK_YEAR] + 1900, month = w[NRK_CLK_MONTH], day = w[NRK_CLK_DAY];
+  static const int kDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  if (w[NRK_CLK_SEC] < 0 || w[NRK_CLK_SEC] > 59 || w[NRK_CLK_MIN] < 0 || w[NRK_CLK_MIN] > 59) return false;
+  if (w[NRK_CLK_HOUR] < 0 || w[NRK_CLK_HOUR] > 23 || month < 0 || month > 11) return false;
+  if (year < 1970 || year > 2099 || day < 1) return false;
+  return day <= kDays[month] + (month == 1 && IsLeap(year) ? 1 : 0);
+}
+
+}  // namespace
+
+bool IsValidAlbumName(const std::string& name) {
+  if (name.empty() || name.size() > 14) return false;
+  for (char c : name) {
+    const bool ok = (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == ' ' ||
+                    std::strchr("./:=>?_", c) != nullptr;
+    if (!ok || c == 0) return false;
+  }
+  return true;
+}
+
+uint32_t Memory::Used() const {
+  uint32_t used = 0;
+  for (const auto& p : pictures) used += p.size;
+  return used;
+}
+
+CameraModel::CameraModel(std::string stateDir) : dir_(std::move(stateDir)) {
+  memories_[0].capacity = kMemoryCapacity;
+  memories_[1].capacity = kCardCapacity;
+  const NrkCameraConfig c = DefaultSettings();
+  std::memcpy(settings_, &c, sizeof settings_);
+}
+
+bool CameraModel::Load(std::string& error) {
+  ::mkdir(dir_.c_str(), 0755);
+  ::mkdir((dir_ + "/pictures").c_str(), 0755);
+  std::ifstream in(dir_ + "/state");
+  if (!in) {
+    Seed();
+    if (!Save()) {
+      error = "cannot write the state folder " + dir_;
+      return false;
+    }
+    return true;
+  }
+  std::string line;
+  std::getline(in, line);
+  if (line != "tamber-state 1") {
+    error = "unknown state file format in " + dir_;
+    return false;
+  }
+  memories_[0].albums.clear();
+  memories_[0].pictures.clear();
+  memories_[1].albums.clear();
+  memories_[1].pictures.clear();
+  while (std::getline(in, line)) {
+    std::istringstream s(line);
+    std::string key;
+    s >> key;
+    if (key == "settings") {
+      NrkCameraConfig c{};
+      long v[14];
+      for (long& x : v) s >> x;
+      c.powerSaveTimeout = static_cast<int16_t>(v[0]); c.lcdSleepTimeout = static_cast<int16_t>(v[1]);
+      c.selfTimer = v[2]; c.flash = v[3]; c.quality = v[4]; c.zoom = v[5]; c.manualExposure = v[6];
+      c.exposureUs = v[7]; c.exposureComp = static_cast<int16_t>(v[8]); c.focusMode = v[9];
+      c.dateDisplay = v[10]; c.timeDisplay = v[11]; c.macroUnit = v[12]; c.defaultFlash = v[13];
+      if (s && ValidSettings(c)) std::memcpy(settings_, &c, sizeof settings_);
+    } else if (key == "clock_offset") {
+      s >> clockOffset_;
+    } else if (key == "user_name") {
+      std::string h; s >> h; userName_ = Unhex(h).substr(0, 32);
+    } else if (key == "available") {
+      int i; std::string h; s >> i >> h;
+      if (i >= 0 && i < 8) available_[i] = Unhex(h).substr(0, 14);
+    } else if (key == "active") {
+      s >> activeAlbum_;
+      if (activeAlbum_ < 0 || activeAlbum_ > 8) activeAlbum_ = 0;
+    } else if (key == "taken") {
+      s >> picturesTaken_;
+    } else if (key == "card_present") {
+      s >> cardPresent_;
+    } else if (key == "battery") {
+      s >> batteryLevel_;
+    } else if (key == "album") {
+      int m; std::string h; s >> m >> h;
+      if (m == 0 || m == 1) memories_[m].albums.push_back(Unhex(h));
+    } else if (key == "picture") {
+      int m; StoredPicture p; s >> m >> p.album >> p.size >> p.file >> p.name;
+      if (!s || (m != 0 && m != 1) || p.album < 0 || p.album > static_cast<int>(memories_[m].albums.size()) ||
+          p.file.find('/') != std::string::npos) {
+        error = "damaged picture line in " + dir_ + "/state: " + line;
+        return false;
+      }
+      memories_[m].pictures.push_back(p);
+    }
+  }
+  return true;
+}
+
+bool CameraModel::Save() {
+  std::ostringstream o;
+  NrkCameraConfig c;
+  std::memcpy(&c, settings_, sizeof c);
+  o << "tamber-state 1\n";
+  o << "settings " << c.powerSaveTimeout << ' ' << c.lcdSleepTimeout << ' ' << c.selfTimer << ' ' << c.flash << ' '
+    << c.quality << ' ' << c.zoom << ' ' << c.manualExposure << ' ' << c.exposureUs << ' ' << c.exposureComp << ' '
+    << c.focusMode << ' ' << c.dateDisplay << ' ' << c.timeDisplay << ' ' << c.macroUnit << ' ' << c.defaultFlash
+    << "\n";
+  o << "clock_offset " << clockOffset_ << "\n";
+  o << "user_name " << Hex(userName_) << "\n";
+  for (int i = 0; i < 8; ++i) o << "available " << i << ' ' << Hex(available_[i]) << "\n";
+  o << "active " << activeAlbum_ << "\n";
+  o << "taken " << picturesTaken_ << "\n";
+  o << "card_present " << (cardPresent_ ? 1 : 0) << "\n";
+  o << "battery " << batteryLevel_ << "\n";
+  for (int m = 0; m < 2; ++m) {
+    for (const auto& a : memories_[m].albums) o << "album " << m << ' ' << Hex(a) << "\n";
+    for (const auto& p : memories_[m].pictures)
+      o << "picture " << m << ' ' << p.album << ' ' << p.size << ' ' << p.file << ' ' << p.name << "\n";
+  }
+  const std::string text = o.str();
+  return WriteAtomically(dir_ + "/state", text.data(), text.size());
+}
+
+void CameraModel::Seed() {
+  userName_ = "TAMBER USER";
+  available_[0] = "HOLIDAY";
+  available_[1] = "PARTY";
+  available_[2] = "FAMILY";
+  memories_[0].albums = {"HOLIDAY"};
+  memories_[1].albums = {"HOLIDAY", "PARTY"};
+  AddPicture(0, 0, 1, 1, false, nullptr);
+  AddPicture(0, 0, 2, 2, true, nullptr);
+  AddPicture(0, 1, 3, 1, false, nullptr);
+  AddPicture(0, 1, 4, 3, true, nullptr);
+  AddPicture(1, 1, 5, 1, false, nullptr);
+  AddPicture(1, 2, 6, 2, false, nullptr);
+}
+
+std::tm CameraModel::CameraTime() const {
+  const time_t t = ::time(nullptr) + static_cast<time_t>(clockOffset_);
+  std::tm tm{};
+  ::gmtime_r(&t, &tm);
+  return tm;
+}
+
+int16_t CameraModel::AddPicture(int m, int album, uint32_t seed, int quality, bool flash, int* outIndex) {
+  img::Image scene;
+  if (img::MakeScene(seed, kPictureWidth, kPictureHeight, scene) != img::Status::Ok) return NRK_ERR_STORAGE;
+  const std::tm now = CameraTime();
+  zpt::WriteRequest req;
+  req.cameraType = zpt::kCameraTamber;
+  req.image = &scene;
+  req.attributes.taken = {now.tm_year + 1900, now.tm_mon + 1, now.tm_mday, now.tm_hour, now.tm_min, now.tm_sec};
+  req.attributes.flash = flash;
+  req.attributes.quality = quality;
+  req.attributes.exposureMicroseconds = 1000000 / (60 + 5 * (seed % 20));
+  req.attributes.apertureTenths = static_cast<uint16_t>(28 + 4 * (seed % 5));
+  req.attributes.whiteBalance = zpt::DefaultWhiteBalanceSets();
+  char name[16];
+  std::snprintf(name, sizeof name, "TMB%05u.ZPT", (picturesTaken_ + 1) % 100000);
+  req.attributes.name = name;
+  std::vector<uint8_t> data;
+  if (zpt::Write(req, data) != zpt::Status::Ok) return NRK_ERR_STORAGE;
+  Memory& mem = memories_[m];
+  if (mem.Used() + data.size() > mem.capacity) return NRK_ERR_MEMORY_FULL;
+  StoredPicture p;
+  p.name = name;
+  p.file = std::to_string(m) + "-" + name;
+  std::transform(p.file.begin(), p.file.end(), p.file.begin(), [](char c) { return c == '.' ? '_' : c; });
+  p.file += ".zpt";
+  p.album = album;
+  p.size = static_cast<uint32_t>(data.size());
+  if (!WriteAtomically(dir_ + "/pictures/" + p.file, data.data(), data.size())) return NRK_ERR_STORAGE;
+  ++picturesTaken_;
+  mem.pictures.push_back(p);
+  if (outIndex) *outIndex = static_cast<int>(mem.pictures.size()) - 1;
+  cachedFile_ = p.file;
+  cachedData_ = std::move(data);
+  return NRK_OK;
+}
+
+const std::vector<uint8_t>* CameraModel::PictureData(const StoredPicture& p) {
+  if (cachedFile_ == p.file) return &cachedData_;
+  std::ifstream in(dir_ + "/pictures/" + p.file, std::ios::binary);
+  if (!in) return nullptr;
+  std::vector<uint8_t> data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (data.size() != p.size) return nullptr;
+  cachedFile_ = p.file;
+  cachedData_ = std::move(data);
+  return &cachedData_;
+}
+
+int16_t CameraModel::CheckMemory(int m) const {
+  if (m != 0 && m != 1) return NRK_ERR_PARAM;
+  if (m == 1 && (!cardPresent_ || faults.noCard)) return NRK_ERR_NO_CARD;
+  return NRK_OK;
+}
+
+int CameraModel::Locate(const PictureAddress& a, int& index) const {
+  const int16_t rc = CheckMemory(a.memory);
+  if (rc != NRK_OK) return rc;
+  const Memory& mem = memories_[a.memory];
+  if (a.album < -1 || a.album > static_cast<int>(mem.albums.size()) || a.picture < 1) return NRK_ERR_NO_PICTURE;
+  int seen = 0;
+  for (size_t i = 0; i < mem.pictures.size(); ++i) {
+    if (a.album != -1 && mem.pictures[i].album != a.album) continue;
+    if (++seen == a.picture) {
+      index = static_cast<int>(i);
+      return NRK_OK;
+    }
+  }
+  return NRK_ERR_NO_PICTURE;
+}
+
+int16_t CameraModel::Describe(int m, int index, bool thumbnail, PictureRecord& r) {
+  const Memory& mem = memories_[m];
+  const StoredPicture& sp = mem.pictures[static_cast<size_t>(index)];
+  const std::vector<uint8_t>* data = PictureData(sp);
+  if (!data) return NRK_ERR_STORAGE;
+  zpt::Picture pic;
+  if (zpt::Parse(data->data(), data->size(), pic) != zpt::Status::Ok) return NRK_ERR_STORAGE;
+  r.memory = static_cast<uint8_t>(m);
+  r.album = static_cast<int16_t>(sp.album);
+  r.globalNumber = static_cast<int16_t>(index + 1);
+  int number = 0;
+  for (int i = 0; i <= index; ++i)
+    if (mem.pictures[static_cast<size_t>(i)].album == sp.album) ++number;
+  r.number = static_cast<int16_t>(number);
+  r.nativeSize = sp.size;
+  r.cameraType = pic.cameraType;
+  r.width = pic.width;
+  r.height = pic.height;
+  const auto& a = pic.attributes;
+  const int16_t taken[6] = {static_cast<int16_t>(a.taken.second), static_cast<int16_t>(a.taken.minute),
+                            static_cast<int16_t>(a.taken.hour),   static_cast<int16_t>(a.taken.day),
+                            static_cast<int16_t>(a.taken.month),  static_cast<int16_t>(a.taken.year)};
+  std::memcpy(r.taken, taken, sizeof taken);
+  ExtendedInfo e{};
+  e.cameraType = pic.cameraType;
+  e.flash = a.flash ? 1 : 0;
+  e.quality = a.quality;
+  e.exposureUs = static_cast<int32_t>(a.exposureMicroseconds);
+  e.aperture = static_cast<int16_t>(a.apertureTenths);
+  e.width = pic.width;
+  e.height = pic.height;
+  const img::Factors* sets[4] = {&a.whiteBalance.asShot, &a.whiteBalance.daylight, &a.whiteBalance.tungsten,
+                                 &a.whiteBalance.fluorescent};
+  double* dst[4] = {e.asShot, e.daylight, e.tungsten, e.fluorescent};
+  for (int i = 0; i < 4; ++i) {
+    dst[i][0] = sets[i]->red;
+    dst[i][1] = sets[i]->green;
+    dst[i][2] = sets[i]->blue;
+  }
+  std::snprintf(e.name, sizeof e.name, "%s", sp.name.c_str());
+  std::memcpy(r.extended, &e, sizeof e);
+  if (thumbnail && pic.thumbnail.IsValid()) {
+    r.thumbWidth = static_cast<uint16_t>(pic.thumbnail.width);
+    r.thumbHeight = static_cast<uint16_t>(pic.thumbnail.height);
+    r.thumbnail = pic.thumbnail.rgb;
+  }
+  return NRK_OK;
+}
+
+void CameraModel::Handle(const Frame& request, Frame& reply) {
+  ByteReader in(request.payload);
+  std::vector<uint8_t> out;
+  int16_t rc = NRK_OK;
+  switch (request.command) {
+    case kHello: rc = DoHello(in, out); break;
+    case kBye: pendingSpeed_ = kOpeningSpeed; break;
+    case kPing: break;
+    case kGetStatus: rc = DoStatus(out); break;
+    case kGetConfig: rc = DoGetConfig(out); break;
+    case kSetConfig: rc = DoSetConfig(request.payload); break;
+    case kSetActiveAlbum: rc = DoSetActive(in); break;
+    case kGetAvailable:
+      for (const auto& n : available_) {
+        ByteWriter w;
+        w.Text(n, 15);
+        out.insert(out.end(), w.bytes.begin(), w.bytes.end());
+      }
+      break;
+    case kSetAvailable: rc = DoSetAvailable(request.payload); break;
+    case kGetAlbums: rc = DoGetAlbums(in, out); break;
+    case kGetNames: rc = DoGetNames(in, out); break;
+    case kGetInfo: rc = DoGetInfo(in, out); break;
+    case kReadData: rc = DoReadData(in, out); break;
+    case kDelete: rc = DoDelete(in); break;
+    case kTake: rc = DoTake(in, out); break;
+    default: rc = NRK_ERR_UNSUPPORTED; break;
+  }
+  if (rc != NRK_OK) {
+    reply.flags = kError;
+    reply.payload = EncodeError(rc);
+  } else {
+    reply.flags = 0;
+    reply.payload = std::move(out);
+  }
+}
+
+int16_t CameraModel::DoHello(ByteReader& in, std::vector<uint8_t>& out) {
+  const uint32_t speed = in.U32();
+  in.U16();
+  if (!in.ok()) return NRK_ERR_PARAM;
+  if (!IsValidSpeed(speed) || speed > faults.maxSpeed) return NRK_ERR_SPEED;
+  HelloReply h;
+  h.speed = speed;
+  h.model = NRK_MODEL_TAMBER;
+  h.firmware = 0x0104;
+  h.maxPayload = static_cast<uint16_t>(kMaxPayload);
+  h.identity = "ORVANE TAMBER 1.04";
+  out = EncodeHelloReply(h);
+  pendingSpeed_ = speed;
+  return NRK_OK;
+}
+
+int16_t CameraModel::DoStatus(std::vector<uint8_t>& out) {
+  NrkStatus48 s{};
+  NrkStatus60 t{};
+  const bool card = cardPresent_ && !faults.noCard;
+  s.model = NRK_MODEL_TAMBER;
+  s.firmware = 0x0104;
+  s.picturesTaken = static_cast<int32_t>(picturesTaken_);
+  s.picturesInMemory = static_cast<int16_t>(memories_[0].pictures.size());
+  s.picturesOnCard = card ? static_cast<int16_t>(memories_[1].pictures.size()) : 0;
+  s.picturesTotal = static_cast<int16_t>(s.picturesInMemory + s.picturesOnCard);
+  t.batteryLevel = batteryLevel_;
+  t.cardInUse = card ? 1 : 0;
+  t.cardPresent = card ? 1 : 0;
+  t.lastInMemory = s.picturesInMemory;
+  t.lastOnCard = s.picturesOnCard;
+  t.albumsInMemory = static_cast<int16_t>(memories_[0].albums.size());
+  t.albumsOnCard = card ? static_cast<int16_t>(memories_[1].albums.size()) : 0;
+  const uint32_t free0 = faults.memoryFull ? 0 : memories_[0].capacity - memories_[0].Used();
+  const uint32_t free1 = !card || faults.memoryFull ? 0 : memories_[1].capacity - memories_[1].Used();
+  t.freeBytesMemory = static_cast<int32_t>(free0);
+  t.freeBytesCard = static_cast<int32_t>(free1);
+  for (int q = 0; q < 4; ++q) {
+    t.roomInMemory[q] = static_cast<int16_t>(std::min<uint32_t>(free0 / kTypicalSize[q], 999));
+    t.roomOnCard[q] = static_cast<int16_t>(std::min<uint32_t>(free1 / kTypicalSize[q], 999));
+  }
+  out.resize(sizeof s + sizeof t);
+  std::memcpy(out.data(), &s, sizeof s);
+  std::memcpy(out.data() + sizeof s, &t, sizeof t);
+  return NRK_OK;
+}
+
+int16_t CameraModel::DoGetConfig(std::vector<uint8_t>& out) {
+  ConfigPayload c;
+  std::memcpy(c.settings, settings_, sizeof settings_);
+  const std::tm tm = CameraTime();
+  const int16_t clock[9] = {static_cast<int16_t>(tm.tm_sec),  static_cast<int16_t>(tm.tm_min),
+                            static_cast<int16_t>(tm.tm_hour), static_cast<int16_t>(tm.tm_mday),
+                            static_cast<int16_t>(tm.tm_mon),  static_cast<int16_t>(tm.tm_year),
+                            static_cast<int16_t>(tm.tm_wday), static_cast<int16_t>(tm.tm_yday), 0};
+  std::memcpy(c.clock, clock, sizeof clock);
+  std::snprintf(c.userName, sizeof c.userName, "%s", userName_.c_str());
+  out = EncodeConfig(c);
+  return NRK_OK;
+}
+
+int16_t CameraModel::DoSetConfig(const std::vector<uint8_t>& in) {
+  ConfigPayload c;
+  if (!DecodeConfig(in, c)) return NRK_ERR_PARAM;
+  NrkCameraConfig s;
+  std::memcpy(&s, c.settings, sizeof s);
+  // Check everything before changing anything: a refused command changes nothing.
+  if ((c.parts & ConfigPayload::kSettings) && !ValidSettings(s)) return NRK_ERR_PARAM;
+  if ((c.parts & ConfigPayload::kClock) && !ValidClock(c.clock)) return NRK_ERR_PARAM;
+  if (c.parts & ConfigPayload::kSettings) std::memcpy(settings_, c.settings, sizeof settings_);
+  if (c.parts & ConfigPayload::kClock) {
+    std::tm tm{};
+    tm.tm_sec = c.clock[NRK_CLK_SEC];
+    tm.tm_min = c.clock[NRK_CLK_MIN];
+    tm.tm_hour = c.clock[NRK_CLK_HOUR];
+    tm.tm_mday = c.clock[NRK_CLK_DAY];
+    tm.tm_mon = c.clock[NRK_CLK_MONTH];
+    tm.tm_year = c.clock[NRK_CLK_YEAR];
+    clockOffset_ = static_cast<int64_t>(::timegm(&tm)) - static_cast<int64_t>(::time(nullptr));
+    userName_.assign(c.userName, strnlen(c.userName, 32));
+  }
+  return Save() ? NRK_OK : NRK_ERR_STORAGE;
+}
+
+int16_t CameraModel::DoSetActive(ByteReader& in) {
+  const int album = in.I16();
+  if (!in.ok() || album < 0 || album > 8) return NRK_ERR_PARAM;
+  if (album > 0 && available_[album - 1].empty()) return NRK_ERR_PARAM;
+  activeAlbum_ = album;
+  return Save() ? NRK_OK : NRK_ERR_STORAGE;
+}
+
+int16_t CameraModel::DoSetAvailable(const std::vector<uint8_t>& in) {
+  if (in.size() != 120) return NRK_ERR_PARAM;
+  std::string names[8];
+  for (int i = 0; i < 8; ++i) {
+    const char* f = reinterpret_cast<const char*>(in.data() + 15 * i);
+    const size_t n = strnlen(f, 15);
+    if (n == 15) return NRK_ERR_PARAM;  // no terminator
+    names[i].assign(f, n);
+    if (!names[i].empty() && !IsValidAlbumName(names[i])) return NRK_ERR_PARAM;
+  }
+  for (int i = 0; i < 8; ++i) available_[i] = names[i];
+  if (activeAlbum_ > 0 && available_[activeAlbum_ - 1].empty()) activeAlbum_ = 0;
+  return Save() ? NRK_OK : NRK_ERR_STORAGE;
+}
+
+int16_t CameraModel::DoGetAlbums(ByteReader& in, std::vector<uint8_t>& out) {
+  const int m = in.U8();
+  if (!in.ok()) return NRK_ERR_PARAM;
+  const int16_t rc = CheckMemory(m);
+  if (rc != NRK_OK) return rc;
+  const Memory& mem = memories_[m];
+  ByteWriter w;
+  w.U16(static_cast<uint16_t>(mem.albums.size()));
+  for (size_t a = 0; a <= mem.albums.size(); ++a) {
+    int32_t count = 0;
+    for (const auto& p : mem.pictures)
+      if (p.album == static_cast<int>(a)) ++count;
+    w.Text(a == 0 ? std::string() : mem.albums[a - 1], 16);
+    w.I32(count);
+  }
+  out = std::move(w.bytes);
+  return NRK_OK;
+}
+
+int16_t CameraModel::DoGetNames(ByteReader& in, std::vector<uint8_t>& out) {
+  const int m = in.U8();
+  const int album = in.I16();
+  if (!in.ok()) return NRK_ERR_PARAM;
+  const int16_t rc = CheckMemory(m);
+  if (rc != NRK_OK) return rc;
+  const Memory& mem = memories_[m];
+  if (album < -1 || album > static_cast<int>(mem.albums.size())) return NRK_ERR_NO_PICTURE;
+  ByteWriter names;
+  uint16_t count = 0;
+  for (const auto& p : mem.pictures) {
+    if (album != -1 && p.album != album) continue;
+    names.Text(p.name, 15);
+    ++count;
+  }
+  ByteWriter w;
+  w.U16(count);
+  w.Bytes(names.bytes.data(), names.bytes.size());
+  out = std::move(w.bytes);
+  return NRK_OK;
+}
+
+int16_t CameraModel::DoGetInfo(ByteReader& in, std::vector<uint8_t>& out) {
+  const PictureAddress a = DecodeAddress(in);
+  const bool thumbnail = in.U8() != 0;
+  if (!in.ok()) return NRK_ERR_PARAM;
+  int index = 0;
+  const int rc = Locate(a, index);
+  if (rc != NRK_OK) return static_cast<int16_t>(rc);
+  PictureRecord r;
+  const int16_t d = Describe(a.memory, index, thumbnail, r);
+  if (d != NRK_OK) return d;
+  out = EncodePictureRecord(r);
+  return NRK_OK;
+}
+
+int16_t CameraModel::DoReadData(ByteReader& in, std::vector<uint8_t>& out) {
+  const PictureAddress a = DecodeAddress(in);
+  const uint32_t total = in.U32();
+  const uint32_t offset = in.U32();
+  const uint32_t length = in.U16();
+  if (!in.ok() || length > kChunkSize) return NRK_ERR_PARAM;
+  int index = 0;
+  const int rc = Locate(a, index);
+  if (rc != NRK_OK) return static_cast<int16_t>(rc);
+  const StoredPicture& sp = memories_[a.memory].pictures[static_cast<size_t>(index)];
+  if (sp.size != total) return NRK_ERR_NO_PICTURE;  // the picture changed since its information was read
+  if (offset > total || length > total - offset) return NRK_ERR_PARAM;
+  const std::vector<uint8_t>* data = PictureData(sp);
+  if (!data) return NRK_ERR_STORAGE;
+  out.assign(data->begin() + offset, data->begin() + offset + length);
+  bulkBytes_ += length;
+  return NRK_OK;
+}
+
+int16_t CameraModel::DoDelete(ByteReader& in) {
+  const PictureAddress a = DecodeAddress(in);
+  if (!in.ok()) return NRK_ERR_PARAM;
+  int index = 0;
+  const int rc = Locate(a, index);
+  if (rc != NRK_OK) return static_cast<int16_t>(rc);
+  Memory& mem = memories_[a.memory];
+  const StoredPicture gone = mem.pictures[static_cast<size_t>(index)];
+  mem.pictures.erase(mem.pictures.begin() + index);
+  if (!Save()) {
+    mem.pictures.insert(mem.pictures.begin() + index, gone);
+    return NRK_ERR_STORAGE;
+  }
+  ::unlink((dir_ + "/pictures/" + gone.file).c_str());
+  if (cachedFile_ == gone.file) cachedFile_.clear();
+  return NRK_OK;
+}
+
+int16_t CameraModel::DoTake(ByteReader& in, std::vector<uint8_t>& out) {
+  const int m = in.U8() ? 1 : 0;
+  if (!in.ok()) return NRK_ERR_PARAM;
+  const int16_t rc = CheckMemory(m);
+  if (rc != NRK_OK) return rc;
+  if (faults.memoryFull) return NRK_ERR_MEMORY_FULL;
+  Memory& mem = memories_[m];
+  int album = 0;
+  bool newAlbum = false;
+  if (activeAlbum_ > 0) {
+    const std::string& name = available_[activeAlbum_ - 1];
+    auto it = std::find(mem.albums.begin(), mem.albums.end(), name);
+    if (it == mem.albums.end()) {
+      if (faults.tooManyAlbums || mem.albums.size() >= kMaxAlbumsPerMemory) return NRK_ERR_TOO_MANY_ALBUMS;
+      mem.albums.push_back(name);
+      newAlbum = true;
+      album = static_cast<int>(mem.albums.size());
+    } else {
+      album = static_cast<int>(it - mem.albums.begin()) + 1;
+    }
+  } else if (faults.tooManyAlbums) {
+    // Pictures outside any album need no album slot; the fault only bites on albums.
+  }
+  NrkCameraConfig s;
+  std::memcpy(&s, settings_, sizeof s);
+  const uint32_t seed = picturesTaken_ + 1;
+  const bool flash = s.flash == 1 || (s.flash == 0 && seed % 3 == 0);
+  int index = -1;
+  int16_t add = AddPicture(m, album, seed, s.quality, flash, &index);
+  if (add == NRK_OK && !Save()) {
+    mem.pictures.pop_back();
+    add = NRK_ERR_STORAGE;
+  }
+  if (add != NRK_OK) {
+    if (newAlbum) mem.albums.pop_back();
+    return add;
+  }
+  PictureRecord r;
+  const int16_t d = Describe(m, index, false, r);
+  if (d != NRK_OK) return d;
+  out = EncodePictureRecord(r);
+  return NRK_OK;
+}
+
+}  // namespace tamber

@@ -1,0 +1,102 @@
+// The emulated Tamber camera: its memories, albums, pictures, settings and clock,
+// kept in a state folder, and its answers to the protocol's commands.
+// Pure POSIX C++ (no terminal code), so host tests and benchmarks can run it in-process.
+#pragma once
+#include <cstdint>
+#include <ctime>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "norrik/protocol/Frame.h"
+#include "norrik/protocol/Wire.h"
+
+namespace tamber {
+
+// Camera-side conditions a test can ask for.
+struct CameraFaults {
+  bool noCard = false;         // the card is missing: card commands give "no memory card"
+  bool memoryFull = false;     // taking a picture gives "camera memory full"
+  bool tooManyAlbums = false;  // taking a picture into an album gives "too many albums"
+  uint32_t maxSpeed = 230400;  // the camera refuses faster speeds
+};
+
+struct StoredPicture {
+  std::string file;   // under pictures/ in the state folder
+  std::string name;   // the name in the camera, e.g. TMB00007.ZPT
+  int album = 0;      // index in the memory's album list, 0 none
+  uint32_t size = 0;  // bytes of its ZPT data
+};
+
+struct Memory {
+  std::vector<std::string> albums;       // album 1 is albums[0]
+  std::vector<StoredPicture> pictures;   // in the order they were taken
+  uint32_t capacity = 0;                 // bytes
+  uint32_t Used() const;
+};
+
+constexpr int kMaxAlbumsPerMemory = 8;
+
+class CameraModel {
+ public:
+  // The state folder is created with a first set of pictures when it is empty.
+  explicit CameraModel(std::string stateDir);
+  bool Load(std::string& error);
+
+  CameraFaults faults;
+
+  // Answers one request (the payload and flags of reply are filled).
+  void Handle(const norrik::proto::Frame& request, norrik::proto::Frame& reply);
+
+  // Line speed the camera switches to once its reply to a hello has gone out; 0: none.
+  uint32_t TakePendingSpeed() { uint32_t s = pendingSpeed_; pendingSpeed_ = 0; return s; }
+  // Bytes of picture data sent since the model was made (for the cut-line fault).
+  uint64_t bulkBytesSent() const { return bulkBytes_; }
+  const Memory& memory(int m) const { return memories_[m & 1]; }
+  const std::string& stateDir() const { return dir_; }
+
+ private:
+  struct Reply;
+  int16_t DoHello(norrik::proto::ByteReader& in, std::vector<uint8_t>& out);
+  int16_t DoStatus(std::vector<uint8_t>& out);
+  int16_t DoGetConfig(std::vector<uint8_t>& out);
+  int16_t DoSetConfig(const std::vector<uint8_t>& in);
+  int16_t DoSetActive(norrik::proto::ByteReader& in);
+  int16_t DoSetAvailable(const std::vector<uint8_t>& in);
+  int16_t DoGetAlbums(norrik::proto::ByteReader& in, std::vector<uint8_t>& out);
+  int16_t DoGetNames(norrik::proto::ByteReader& in, std::vector<uint8_t>& out);
+  int16_t DoGetInfo(norrik::proto::ByteReader& in, std::vector<uint8_t>& out);
+  int16_t DoReadData(norrik::proto::ByteReader& in, std::vector<uint8_t>& out);
+  int16_t DoDelete(norrik::proto::ByteReader& in);
+  int16_t DoTake(norrik::proto::ByteReader& in, std::vector<uint8_t>& out);
+
+  // Finds a picture: index into memories_[m].pictures, or a negative status.
+  int Locate(const norrik::proto::PictureAddress& a, int& index) const;
+  int16_t CheckMemory(int m) const;
+  int16_t Describe(int m, int index, bool thumbnail, norrik::proto::PictureRecord& r);
+  const std::vector<uint8_t>* PictureData(const StoredPicture& p);
+  bool Save();
+  void Seed();
+  int16_t AddPicture(int m, int album, uint32_t seed, int quality, bool flash, int* outIndex);
+  std::tm CameraTime() const;
+
+  std::string dir_;
+  Memory memories_[2];
+  uint8_t settings_[52] = {};
+  int64_t clockOffset_ = 0;    // camera time minus host time, seconds
+  std::string userName_;
+  std::string available_[8];
+  int activeAlbum_ = 0;        // 0 none, 1-8 an available name
+  uint32_t picturesTaken_ = 0;
+  bool cardPresent_ = true;
+  int batteryLevel_ = 3;
+  uint32_t pendingSpeed_ = 0;
+  uint64_t bulkBytes_ = 0;
+  std::string cachedFile_;
+  std::vector<uint8_t> cachedData_;
+};
+
+// Checks an album name: 1-14 characters of A-Z 0-9 space . / : = > ? _
+bool IsValidAlbumName(const std::string& name);
+
+}  // namespace tamber

@@ -1,0 +1,267 @@
+// tamber-camera: the emulated Tamber camera on a pty that Wine sees as a COM port.
+// It answers the driver's protocol from a state folder, paces its output at the
+// agreed line speed and injects line and camera faults on request.
+#include <errno.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "CameraModel.h"
+#include "LineFaults.h"
+#include "norrik/protocol/Responder.h"
+
+namespace {
+
+volatile sig_atomic_t gStop = 0;
+void OnSignal(int) { gStop = 1; }
+
+using Clock = std::chrono::steady_clock;
+
+// Holds the output to the line's speed: ten bit times per byte.
+class Pacer {
+ public:
+  void SetSpeed(uint32_t bps) { bps_ = bps; start_ = Clock::now(); bytes_ = 0; }
+  void BeforeSend(size_t n) {
+    if (!bps_) return;
+    const auto now = Clock::now();
+    auto due = start_ + std::chrono::microseconds(bytes_ * 10'000'000ull / bps_);
+    if (due < now) {  // the line was idle: start counting afresh
+      start_ = now;
+      bytes_ = 0;
+      due = now;
+    }
+    if (due > now) std::this_thread::sleep_until(due);
+    bytes_ += n;
+  }
+
+ private:
+  uint32_t bps_ = 0;
+  Clock::time_point start_ = Clock::now();
+  uint64_t bytes_ = 0;
+};
+
+struct Options {
+  std::string prefix, state, control, pidFile;
+  int com = 0;
+  bool pacing = true;
+  std::vector<std::string> faults;
+};
+
+void Usage() {
+  std::fprintf(stderr,
+               "usage: tamber-camera --prefix WINEPREFIX --com N --state DIR [--no-pacing]\n"
+               "       [--pid-file FILE] [--control FILE] [--fault KEY=VALUE]...\n"
+               "faults: no_answer=1 cut_after=BYTES cut_ms=MS damage_rate=P damage_frames=N\n"
+               "        drop_frames=N fragment=1 delay_ms=MS no_card=1 memory_full=1\n"
+               "        too_many_albums=1 max_speed=BPS seed=N\n");
+}
+
+bool ParseOptions(int argc, char** argv, Options& o) {
+  for (int i = 1; i < argc; ++i) {
+    const std::string a = argv[i];
+    auto value = [&](std::string& out) {
+      if (i + 1 >= argc) return false;
+      out = argv[++i];
+      return true;
+    };
+    std::string v;
+    if (a == "--prefix" && value(o.prefix)) continue;
+    if (a == "--state" && value(o.state)) continue;
+    if (a == "--control" && value(o.control)) continue;
+    if (a == "--pid-file" && value(o.pidFile)) continue;
+    if (a == "--com" && value(v)) { o.com = std::atoi(v.c_str()); continue; }
+    if (a == "--fault" && value(v)) { o.faults.push_back(v); continue; }
+    if (a == "--no-pacing") { o.pacing = false; continue; }
+    return false;
+  }
+  return !o.prefix.empty() && !o.state.empty() && o.com >= 1 && o.com <= 256;
+}
+
+bool WriteAll(int fd, const uint8_t* p, size_t n) {
+  while (n > 0) {
+    const ssize_t w = ::write(fd, p, n);
+    if (w < 0) {
+      if (errno == EINTR) {
+        if (gStop) return false;
+        continue;
+      }
+      if (errno == EAGAIN) {
+        pollfd pf{fd, POLLOUT, 0};
+        ::poll(&pf, 1, 100);
+        if (gStop) return false;
+        continue;
+      }
+      return false;
+    }
+    p += w;
+    n -= static_cast<size_t>(w);
+  }
+  return true;
+}
+
+// Creates the pty, makes it raw and links it as dosdevices/comN of the prefix.
+bool OpenPty(const Options& o, int& master, int& slave, std::string& link) {
+  master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (master < 0 || ::grantpt(master) != 0 || ::unlockpt(master) != 0) return false;
+  const char* name = ::ptsname(master);
+  if (!name) return false;
+  const std::string slaveName = name;
+  // Our own copy of the slave keeps the master readable while Wine has the port closed.
+  slave = ::open(slaveName.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (slave < 0) return false;
+  termios t{};
+  if (::tcgetattr(slave, &t) == 0) {
+    ::cfmakeraw(&t);
+    ::tcsetattr(slave, TCSANOW, &t);
+  }
+  ::fcntl(master, F_SETFL, ::fcntl(master, F_GETFL) | O_NONBLOCK);
+  const std::string dir = o.prefix + "/dosdevices";
+  ::mkdir(dir.c_str(), 0755);
+  link = dir + "/com" + std::to_string(o.com);
+  const std::string tmp = link + ".tmp" + std::to_string(::getpid());
+  ::unlink(tmp.c_str());
+  if (::symlink(slaveName.c_str(), tmp.c_str()) != 0 || ::rename(tmp.c_str(), link.c_str()) != 0) {
+    ::unlink(tmp.c_str());
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Options o;
+  if (!ParseOptions(argc, argv, o)) {
+    Usage();
+    return 2;
+  }
+  if (o.control.empty()) o.control = o.state + "/faults";
+
+  struct sigaction sa {};
+  sa.sa_handler = OnSignal;
+  sigemptyset(&sa.sa_mask);
+  sa.sa_flags = 0;  // no SA_RESTART: a blocked read or write must return on a signal
+  sigaction(SIGTERM, &sa, nullptr);
+  sigaction(SIGINT, &sa, nullptr);
+  signal(SIGPIPE, SIG_IGN);
+
+  tamber::CameraModel camera(o.state);
+  std::string error;
+  if (!camera.Load(error)) {
+    std::fprintf(stderr, "tamber-camera: %s\n", error.c_str());
+    return 1;
+  }
+  tamber::LineFaults base;
+  for (const auto& f : o.faults) {
+    if (!tamber::ApplyFault(f, base, camera.faults)) {
+      std::fprintf(stderr, "tamber-camera: unknown fault %s\n", f.c_str());
+      return 2;
+    }
+  }
+  const tamber::CameraFaults baseCamera = camera.faults;
+  tamber::LineFaults faults = base;
+  tamber::ControlFile control(o.control);
+
+  int master = -1, slave = -1;
+  std::string link;
+  if (!OpenPty(o, master, slave, link)) {
+    std::fprintf(stderr, "tamber-camera: cannot create the pty link: %s\n", std::strerror(errno));
+    return 1;
+  }
+  if (!o.pidFile.empty()) {
+    std::ofstream(o.pidFile + ".tmp") << ::getpid() << "\n";
+    ::rename((o.pidFile + ".tmp").c_str(), o.pidFile.c_str());
+  }
+
+  norrik::proto::Responder responder;
+  Pacer pacer;
+  uint32_t speed = norrik::proto::kOpeningSpeed;
+  pacer.SetSpeed(o.pacing ? speed : 0);
+  std::mt19937 rng(faults.seed);
+  Clock::time_point cutUntil{};
+  bool cutActive = false;
+  const auto handler = [&](const norrik::proto::Frame& rq, norrik::proto::Frame& rp) { camera.Handle(rq, rp); };
+
+  std::vector<uint8_t> in(4096), out;
+  while (!gStop) {
+    pollfd pf{master, POLLIN, 0};
+    const int pr = ::poll(&pf, 1, 200);
+    if (cutActive && Clock::now() >= cutUntil) {
+      // The line comes back: the camera has lost the session and waits for a hello.
+      cutActive = false;
+      responder.Reset();
+      speed = norrik::proto::kOpeningSpeed;
+      pacer.SetSpeed(o.pacing ? speed : 0);
+    }
+    if (pr <= 0) continue;
+    const ssize_t n = ::read(master, in.data(), in.size());
+    if (n <= 0) {
+      if (n < 0 && errno != EAGAIN && errno != EINTR) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      continue;
+    }
+    if (control.Changed()) {
+      faults = base;
+      camera.faults = baseCamera;
+      control.Apply(faults, camera.faults);
+      rng.seed(faults.seed);
+    }
+    if (cutActive || faults.noAnswer) continue;  // the line is dead: bytes vanish
+    out.clear();
+    responder.Feed(in.data(), static_cast<size_t>(n), out, handler);
+    if (out.empty()) continue;
+    if (faults.delayMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(faults.delayMs));
+    size_t sendBytes = out.size();
+    if (faults.cutAfter >= 0 && camera.bulkBytesSent() >= static_cast<uint64_t>(faults.cutAfter)) {
+      // The cable is pulled in the middle of this reply.
+      faults.cutAfter = -1;
+      sendBytes /= 2;
+      cutActive = true;
+      cutUntil = Clock::now() + std::chrono::milliseconds(faults.cutMs);
+    }
+    if (faults.dropFrames > 0) {
+      --faults.dropFrames;
+      sendBytes = 0;
+    }
+    if (sendBytes > 0 && faults.damageFrames > 0) {
+      --faults.damageFrames;
+      out[sendBytes / 2] ^= 0x5A;
+    }
+    if (faults.damageRate > 0) {
+      std::uniform_real_distribution<double> u(0.0, 1.0);
+      for (size_t i = 0; i < sendBytes; ++i)
+        if (u(rng) < faults.damageRate) out[i] ^= static_cast<uint8_t>(1u << (rng() % 8));
+    }
+    size_t at = 0;
+    while (at < sendBytes && !gStop) {
+      size_t piece = std::min<size_t>(sendBytes - at, 1024);
+      if (faults.fragment) piece = std::min<size_t>(piece, 1 + rng() % 7);
+      pacer.BeforeSend(piece);
+      if (!WriteAll(master, out.data() + at, piece)) break;
+      at += piece;
+      if (faults.fragment) std::this_thread::sleep_for(std::chrono::microseconds(300));
+    }
+    if (const uint32_t s = camera.TakePendingSpeed()) {
+      speed = s;
+      pacer.SetSpeed(o.pacing ? speed : 0);
+    }
+  }
+  ::unlink(link.c_str());
+  if (!o.pidFile.empty()) ::unlink(o.pidFile.c_str());
+  ::close(slave);
+  ::close(master);
+  return 0;
+}

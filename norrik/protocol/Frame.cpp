@@ -1,0 +1,117 @@
+// Frame encoding and the resynchronising frame reader.
+#include "Frame.h"
+
+#include "Crc.h"
+
+namespace norrik::proto {
+
+void AppendFrame(std::vector<uint8_t>& out, uint8_t command, uint8_t flags, uint8_t sequence,
+                 const uint8_t* payload, size_t size) {
+  if (size > kMaxPayload) size = kMaxPayload;
+  const size_t at = out.size();
+  out.resize(at + kFrameOverhead + size);
+  uint8_t* f = out.data() + at;
+  f[0] = kSync0;
+  f[1] = kSync1;
+  f[2] = command;
+  f[3] = flags;
+  f[4] = sequence;
+  f[5] = static_cast<uint8_t>(size & 0xFF);
+  f[6] = static_cast<uint8_t>(size >> 8);
+  f[7] = Crc8(f + 2, 5);
+  for (size_t i = 0; i < size; ++i) f[kHeaderSize + i] = payload[i];
+  const uint32_t crc = Crc32(f + 2, kHeaderSize - 2 + size);
+  uint8_t* t = f + kHeaderSize + size;
+  for (int i = 0; i < 4; ++i) t[i] = static_cast<uint8_t>(crc >> (8 * i));
+}
+
+std::vector<uint8_t> EncodeFrame(const Frame& frame) {
+  std::vector<uint8_t> out;
+  AppendFrame(out, frame.command, frame.flags, frame.sequence, frame.payload.data(),
+              frame.payload.size());
+  return out;
+}
+
+void FrameReader::Feed(const uint8_t* data, size_t size) {
+  if (size == 0) return;
+  // Compact once the consumed part dominates, so the buffer never grows without bound.
+  if (start_ > 0 && start_ >= buffer_.size() / 2) {
+    buffer_.erase(buffer_.begin(), buffer_.begin() + static_cast<std::ptrdiff_t>(start_));
+    start_ = 0;
+  }
+  buffer_.insert(buffer_.end(), data, data + size);
+  Parse();
+}
+
+void FrameReader::Parse() {
+  for (;;) {
+    const size_t avail = buffer_.size() - start_;
+    if (avail < 2) break;
+    const uint8_t* p = buffer_.data() + start_;
+    if (p[0] != kSync0 || p[1] != kSync1) {
+      ++start_;
+      ++skipped_;
+      continue;
+    }
+    if (avail < kHeaderSize) break;
+    const size_t length = static_cast<size_t>(p[5]) | (static_cast<size_t>(p[6]) << 8);
+    if (Crc8(p + 2, 5) != p[7] || length > kMaxPayload) {
+      ++start_;  // a false sync or a damaged header: look for the next sync
+      ++skipped_;
+      continue;
+    }
+    const size_t total = kFrameOverhead + length;
+    if (avail < total) break;
+    const uint8_t* t = p + kHeaderSize + length;
+    const uint32_t crc = static_cast<uint32_t>(t[0]) | (static_cast<uint32_t>(t[1]) << 8) |
+                         (static_cast<uint32_t>(t[2]) << 16) | (static_cast<uint32_t>(t[3]) << 24);
+    if (Crc32(p + 2, kHeaderSize - 2 + length) != crc) {
+      damaged_.push_back({p[2], p[3], p[4]});
+      ++damagedTotal_;
+      ++start_;  // the header may itself be noise that happened to check: rescan inside
+      ++skipped_;
+      continue;
+    }
+    Frame f;
+    f.command = p[2];
+    f.flags = p[3];
+    f.sequence = p[4];
+    f.payload.assign(p + kHeaderSize, p + kHeaderSize + length);
+    frames_.push_back(std::move(f));
+    start_ += total;
+  }
+  if (start_ == buffer_.size()) {
+    buffer_.clear();
+    start_ = 0;
+  }
+}
+
+bool FrameReader::Next(Frame& out) {
+  if (nextFrame_ >= frames_.size()) {
+    frames_.clear();
+    nextFrame_ = 0;
+    return false;
+  }
+  out = std::move(frames_[nextFrame_++]);
+  if (nextFrame_ == frames_.size()) {
+    frames_.clear();
+    nextFrame_ = 0;
+  }
+  return true;
+}
+
+void FrameReader::Reset() {
+  buffer_.clear();
+  start_ = 0;
+  frames_.clear();
+  nextFrame_ = 0;
+  damaged_.clear();
+}
+
+std::vector<FrameReader::Damaged> FrameReader::TakeDamaged() {
+  std::vector<Damaged> out;
+  out.swap(damaged_);
+  return out;
+}
+
+}  // namespace norrik::proto

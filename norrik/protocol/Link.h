@@ -1,0 +1,76 @@
+// The driver's side of the camera protocol: one request, one reply, with
+// time-outs, resending of lost or damaged frames, and the speed change at open.
+// Pure: it talks to the line through ByteChannel, which the serial transport
+// (or a test's loopback) implements.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "Frame.h"
+#include "Wire.h"
+
+namespace norrik::proto {
+
+// The line as the protocol sees it.
+class ByteChannel {
+ public:
+  virtual ~ByteChannel() = default;
+  // Waits up to timeoutMs for bytes; returns how many were read, 0 on time-out,
+  // negative when the line failed.
+  virtual int Read(uint8_t* buffer, size_t size, int timeoutMs) = 0;
+  virtual bool Write(const uint8_t* data, size_t size) = 0;
+  virtual bool SetSpeed(uint32_t bitsPerSecond) = 0;
+  virtual uint32_t NowMs() = 0;  // a monotonic millisecond clock
+};
+
+// Outcome of an exchange, as driver status codes (see NrkErrors.inc).
+enum LinkResult : int16_t {
+  kLinkOk = 0,
+  kLinkNoAnswer = -1002,   // nothing sound came back after every attempt
+  kLinkDamaged = -1013,    // replies kept arriving damaged
+  kLinkProtocol = -1016,   // a sound reply that does not fit the request
+  kLinkPortFailed = -1001, // the port itself failed
+  kLinkSpeed = -1023,      // no agreement on the line speed
+  kLinkCameraModel = -1024,
+};
+
+struct LinkStats {
+  uint64_t bytesSent = 0, bytesReceived = 0;
+  uint32_t exchanges = 0, resends = 0, damagedFrames = 0, timeouts = 0;
+};
+
+class Link {
+ public:
+  explicit Link(ByteChannel& channel) : channel_(channel) {}
+
+  // Opens a session: greets the camera at the opening speed, agrees on
+  // bitsPerSecond, switches the port and checks the new speed with a ping.
+  int16_t Open(uint32_t bitsPerSecond, HelloReply& hello);
+  // Ends the session politely; the camera returns to the opening speed.
+  int16_t Close();
+
+  // One exchange. replyBytes is the expected size of the reply (for the
+  // time-out); workMs the time the camera may need before answering.
+  // A refusal by the camera returns its code (kError frame).
+  int16_t Exchange(Command command, const std::vector<uint8_t>& request, std::vector<uint8_t>& reply,
+                   size_t replyBytes = 64, int workMs = 0);
+
+  uint32_t speed() const { return speed_; }
+  const LinkStats& stats() const { return stats_; }
+  void set_attempts(int n) { attempts_ = n; }
+  void set_base_timeout(int ms) { baseTimeoutMs_ = ms; }
+  // Milliseconds an exchange of this many line bytes may take at the current speed.
+  int TimeoutFor(size_t lineBytes, int workMs) const;
+
+ private:
+  ByteChannel& channel_;
+  FrameReader reader_;
+  uint32_t speed_ = kOpeningSpeed;
+  uint8_t sequence_ = 0;
+  int attempts_ = 4;
+  int baseTimeoutMs_ = 400;
+  LinkStats stats_;
+};
+
+}  // namespace norrik::proto

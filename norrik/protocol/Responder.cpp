@@ -1,0 +1,48 @@
+// Request handling with duplicate suppression and NAKs.
+#include "Responder.h"
+
+#include "Crc.h"
+
+namespace norrik::proto {
+
+void Responder::Feed(const uint8_t* data, size_t size, std::vector<uint8_t>& out, const Handler& handler) {
+  reader_.Feed(data, size);
+  for (const auto& d : reader_.TakeDamaged()) {
+    if (d.flags & kReply) continue;  // not a request
+    AppendFrame(out, d.command, kReply | kNak, d.sequence, nullptr, 0);
+    ++naks_;
+  }
+  Frame request;
+  while (reader_.Next(request)) {
+    if (request.flags & kReply) continue;  // our own echo or noise
+    const uint32_t crc = Crc32(request.payload.data(), request.payload.size());
+    if (haveLast_ && request.sequence == lastSequence_ && request.command == lastCommand_ &&
+        crc == lastRequestCrc_) {
+      out.insert(out.end(), lastReply_.begin(), lastReply_.end());
+      ++repeats_;
+      continue;
+    }
+    Frame reply;
+    reply.command = request.command;
+    reply.sequence = request.sequence;
+    handler(request, reply);
+    reply.flags = static_cast<uint8_t>(reply.flags | kReply);
+    lastReply_.clear();
+    AppendFrame(lastReply_, reply.command, reply.flags, reply.sequence, reply.payload.data(),
+                reply.payload.size());
+    haveLast_ = true;
+    lastCommand_ = request.command;
+    lastSequence_ = request.sequence;
+    lastRequestCrc_ = crc;
+    out.insert(out.end(), lastReply_.begin(), lastReply_.end());
+  }
+}
+
+void Responder::Reset() {
+  reader_.Reset();
+  reader_.TakeDamaged();
+  haveLast_ = false;
+  lastReply_.clear();
+}
+
+}  // namespace norrik::proto
