@@ -96,13 +96,16 @@ void FindSources() {
   for (auto& s : g_sources)
     if (s.module) open.push_back(s);
   g_sources = open;
+  // Tests name a folder of their own sources, searched instead of the installed ones.
+  char only[MAX_PATH];
+  DWORD m = GetEnvironmentVariableA("TAMBER_DSM_SOURCES", only, MAX_PATH);
+  if (m > 0 && m < MAX_PATH) {
+    Scan(only, 0);
+    return;
+  }
   char windows[MAX_PATH];
   UINT n = GetWindowsDirectoryA(windows, MAX_PATH);
   if (n > 0 && n < MAX_PATH) Scan(std::string(windows) + "\\twain_32", 0);
-  // Tests add a folder of their own sources.
-  char extra[MAX_PATH];
-  DWORD m = GetEnvironmentVariableA("TAMBER_DSM_SOURCES", extra, MAX_PATH);
-  if (m > 0 && m < MAX_PATH) Scan(extra, 0);
 }
 
 Source* SourceByName(const char* productName) {
