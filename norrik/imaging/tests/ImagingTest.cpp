@@ -1,0 +1,437 @@
+// Host tests of Norrik's imaging: colour correction, white balance, turns,
+// scaling, bitmap rows and the JPEG codec against libjpeg's own decoder.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <csetjmp>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include <jpeglib.h>
+
+#include "norrik/imaging/Imaging.h"
+
+namespace norrik::imaging {
+namespace {
+
+Image Solid(int w, int h, uint8_t r, uint8_t g, uint8_t b) {
+  Image img;
+  EXPECT_EQ(MakeImage(w, h, img), Status::Ok);
+  for (size_t i = 0; i < img.rgb.size(); i += 3) {
+    img.rgb[i] = r;
+    img.rgb[i + 1] = g;
+    img.rgb[i + 2] = b;
+  }
+  return img;
+}
+
+// Output of Process with its layout, read back in picture coordinates
+// (x to the right, y down), whatever the bottom-up row order.
+struct Output {
+  std::vector<uint8_t> bytes;
+  ProcessResult result;
+  int bpp = 3;
+  const uint8_t* At(int x, int y) const {
+    return bytes.data() + result.rowBytes * (result.height - 1 - y) + size_t(x) * bpp;
+  }
+  int R(int x, int y) const { return At(x, y)[2]; }
+  int G(int x, int y) const { return At(x, y)[1]; }
+  int B(int x, int y) const { return At(x, y)[0]; }
+};
+
+Output RunProcess(const Image& src, const Processing& p, int winW, int winH,
+           const WhiteBalanceSets& sets = {}, size_t rowBytes = 0) {
+  Output o;
+  o.bpp = p.colour ? 3 : 1;
+  int w, h;
+  OutputSize(winW, winH, p.rotation, w, h);
+  const size_t stride = rowBytes ? rowBytes : BitmapRowBytes(w, o.bpp * 8);
+  o.bytes.assign(stride * h, 0xAB);
+  EXPECT_EQ(Process(src, sets, p, winW, winH, o.bytes.data(), o.bytes.size(), rowBytes, &o.result),
+            Status::Ok);
+  return o;
+}
+
+Processing NoBalance() {
+  Processing p;
+  p.whiteBalanceMode = kWhiteBalanceNone;
+  return p;
+}
+
+// What a channel value becomes after a gain in linear light, for the camera's
+// gamma 2.3 and a monitor of gamma `gamma`.
+int Expected(int value, double gain, double gamma) {
+  const double lin = std::min(1.0, std::pow(value / 255.0, 2.3) * gain);
+  return static_cast<int>(std::lround(255.0 * std::pow(lin, 1.0 / gamma)));
+}
+
+TEST(ImagingColour, FactoryValuesAreNearNeutral) {
+  Image scene;
+  ASSERT_EQ(MakeScene(42, 320, 240, scene), Status::Ok);
+  const Output o = RunProcess(scene, NoBalance(), 320, 240);
+  int worst = 0;
+  double total = 0;
+  for (int y = 0; y < 240; ++y)
+    for (int x = 0; x < 320; ++x) {
+      const uint8_t* s = scene.rgb.data() + (size_t(y) * 320 + x) * 3;
+      const int d[3] = {std::abs(o.R(x, y) - s[0]), std::abs(o.G(x, y) - s[1]), std::abs(o.B(x, y) - s[2])};
+      for (int c : d) {
+        worst = std::max(worst, c);
+        total += c;
+      }
+    }
+  EXPECT_LE(worst, 2);
+  EXPECT_LT(total / (320.0 * 240 * 3), 0.6);
+}
+
+TEST(ImagingColour, WhiteTemperatureWarmsOrCoolsNeutralGrey) {
+  // A bluer monitor white (higher temperature) needs less blue and more red
+  // to show the picture's white; a redder one the opposite. White keeps its
+  // brightest channel at full scale.
+  struct Case { double kelvin; int minRedMinusBlue, maxRedMinusBlue; };
+  const Case cases[] = {{5000, -40, -8}, {6500, -1, 1}, {9300, 12, 45}};
+  const Image grey = Solid(8, 8, 128, 128, 128), white = Solid(8, 8, 255, 255, 255);
+  int previous = -1000;
+  for (const Case& c : cases) {
+    Processing p = NoBalance();
+    p.monitor.whiteTemp = c.kelvin;
+    const Output g = RunProcess(grey, p, 8, 8), w = RunProcess(white, p, 8, 8);
+    const int diff = g.R(3, 3) - g.B(3, 3);
+    EXPECT_GE(diff, c.minRedMinusBlue) << c.kelvin;
+    EXPECT_LE(diff, c.maxRedMinusBlue) << c.kelvin;
+    EXPECT_GT(diff, previous) << "red over blue grows with the temperature, at " << c.kelvin;
+    previous = diff;
+    EXPECT_EQ(std::max({w.R(0, 0), w.G(0, 0), w.B(0, 0)}), 255) << c.kelvin;
+  }
+}
+
+TEST(ImagingColour, MonitorGammaMovesMidtonesOnly) {
+  // A monitor of lower gamma shows midtones brighter, so they are sent darker.
+  const double gammas[] = {1.8, 2.3, 2.8};
+  for (double gamma : gammas) {
+    Processing p = NoBalance();
+    p.monitor.gamma = gamma;
+    for (int v : {0, 64, 128, 192, 255}) {
+      const Output o = RunProcess(Solid(4, 4, v, v, v), p, 4, 4);
+      EXPECT_NEAR(o.G(1, 1), Expected(v, 1.0, gamma), 1) << "gamma " << gamma << " value " << v;
+    }
+  }
+  Processing low = NoBalance(), high = NoBalance();
+  low.monitor.gamma = 1.8;
+  high.monitor.gamma = 2.8;
+  const Image mid = Solid(4, 4, 128, 128, 128);
+  EXPECT_LT(RunProcess(mid, low, 4, 4).G(0, 0), 128 - 15);
+  EXPECT_GT(RunProcess(mid, high, 4, 4).G(0, 0), 128 + 10);
+}
+
+TEST(ImagingWhiteBalance, ModesUseTheirFactors) {
+  WhiteBalanceSets sets;
+  sets.asShot = {1.5, 1.0, 1.5};
+  sets.daylight = {1.2, 1.0, 0.8};
+  sets.tungsten = {0.7, 1.0, 1.6};
+  sets.fluorescent = {1.1, 1.0, 1.25};
+  struct Case { int mode; Factors want; };
+  const Case cases[] = {
+      {kWhiteBalanceDaylight, sets.daylight},
+      {kWhiteBalanceTungsten, sets.tungsten},
+      {kWhiteBalanceFluorescent, sets.fluorescent},
+      {kWhiteBalanceNone, {1, 1, 1}},
+      {kWhiteBalanceCustom, {2.0, 1.0, 3.0}},
+  };
+  const Image grey = Solid(6, 4, 100, 100, 100);
+  for (const Case& c : cases) {
+    Processing p;
+    p.whiteBalanceMode = c.mode;
+    p.custom = {2.0, 1.0, 3.0};
+    const Output o = RunProcess(grey, p, 6, 4, sets);
+    EXPECT_NEAR(o.R(2, 2), Expected(100, c.want.red, 2.3), 1) << "mode " << c.mode;
+    EXPECT_NEAR(o.G(2, 2), Expected(100, c.want.green, 2.3), 1) << "mode " << c.mode;
+    EXPECT_NEAR(o.B(2, 2), Expected(100, c.want.blue, 2.3), 1) << "mode " << c.mode;
+    EXPECT_DOUBLE_EQ(o.result.factors.red, c.want.red) << "mode " << c.mode;
+    EXPECT_DOUBLE_EQ(o.result.factors.blue, c.want.blue) << "mode " << c.mode;
+  }
+}
+
+TEST(ImagingWhiteBalance, AutoRemovesACast) {
+  // The scene seen under a reddish light: red x 1.4, blue x 0.7 in linear light.
+  Image scene;
+  ASSERT_EQ(MakeScene(7, 320, 240, scene), Status::Ok);
+  Image cast = scene;
+  for (size_t i = 0; i < cast.rgb.size(); i += 3) {
+    auto apply = [](uint8_t v, double gain) {
+      return static_cast<uint8_t>(std::lround(255.0 * std::min(1.0, std::pow(std::pow(v / 255.0, 2.3) * gain, 1 / 2.3))));
+    };
+    cast.rgb[i] = apply(cast.rgb[i], 1.4 * 0.6);  // white stays below clipping
+    cast.rgb[i + 1] = apply(cast.rgb[i + 1], 0.6);
+    cast.rgb[i + 2] = apply(cast.rgb[i + 2], 0.7 * 0.6);
+  }
+  Processing p;  // mode 0
+  const Output o = RunProcess(cast, p, 320, 240);
+  EXPECT_NEAR(o.result.factors.red, 1 / 1.4, 0.05);
+  EXPECT_NEAR(o.result.factors.blue, 1 / 0.7, 0.08);
+  // The white frame comes out neutral again; without balance it is not.
+  EXPECT_LE(std::abs(o.R(1, 1) - o.B(1, 1)), 3);
+  const Output none = RunProcess(cast, NoBalance(), 320, 240);
+  EXPECT_GT(none.R(1, 1) - none.B(1, 1), 40);
+}
+
+TEST(ImagingGeometry, QuarterTurnsAreCounterClockwise) {
+  // A 3 x 2 picture of greys 20, 50, 80 / 110, 140, 170.
+  Image src = Solid(3, 2, 0, 0, 0);
+  for (int i = 0; i < 6; ++i) std::memset(&src.rgb[i * 3], 20 + 30 * i, 3);
+  auto grey = [&](int x, int y) { return 20 + 30 * (y * 3 + x); };
+  for (int rotation = 0; rotation < 4; ++rotation) {
+    Processing p = NoBalance();
+    p.rotation = rotation;
+    const Output o = RunProcess(src, p, 3, 2);
+    ASSERT_EQ(o.result.width, rotation % 2 ? 2 : 3);
+    ASSERT_EQ(o.result.height, rotation % 2 ? 3 : 2);
+    for (int y = 0; y < 2; ++y)
+      for (int x = 0; x < 3; ++x) {
+        int ox = x, oy = y;  // where source (x, y) must land
+        if (rotation == 1) { ox = y; oy = 2 - x; }
+        if (rotation == 2) { ox = 2 - x; oy = 1 - y; }
+        if (rotation == 3) { ox = 1 - y; oy = x; }
+        EXPECT_NEAR(o.G(ox, oy), grey(x, y), 1) << "rotation " << rotation << " source " << x << "," << y;
+      }
+  }
+}
+
+TEST(ImagingGeometry, OutputWindowSizesAndBufferChecks) {
+  const Image src = Solid(64, 48, 90, 120, 150);
+  for (int width : {1280, 960, 640, 320})
+    for (int rotation : {0, 1}) {
+      Processing p = NoBalance();
+      p.rotation = rotation;
+      const int height = WindowHeightForWidth(width);
+      int w, h;
+      OutputSize(width, height, rotation, w, h);
+      EXPECT_EQ(w, rotation ? height : width);
+      const size_t need = BitmapRowBytes(w, 24) * h;
+      EXPECT_EQ(need, size_t(width) * height * 3) << "standard windows need no padding";
+      std::vector<uint8_t> out(need - 1, 0x5A);
+      EXPECT_EQ(Process(src, {}, p, width, height, out.data(), out.size(), 0), Status::BufferTooSmall);
+      EXPECT_TRUE(std::all_of(out.begin(), out.end(), [](uint8_t b) { return b == 0x5A; }));
+      out.resize(need);
+      ProcessResult r;
+      ASSERT_EQ(Process(src, {}, p, width, height, out.data(), out.size(), 0, &r), Status::Ok);
+      EXPECT_EQ(r.width, w);
+      EXPECT_EQ(r.height, h);
+    }
+}
+
+TEST(ImagingGeometry, ScalingAveragesWhenShrinkingAndKeepsSolidAreas) {
+  // Left half 0, right half 200; shrunk by 4 and grown by 2.5.
+  Image src = Solid(16, 8, 0, 0, 0);
+  for (int y = 0; y < 8; ++y) std::memset(&src.rgb[(y * 16 + 8) * 3], 200, 8 * 3);
+  Image small, big;
+  ASSERT_EQ(Resize(src, 4, 2, small), Status::Ok);
+  EXPECT_EQ(small.rgb[0], 0);
+  EXPECT_EQ(small.rgb[3 * 3], 200);
+  // A 2:1 shrink of a checkerboard averages to the middle value.
+  Image checker = Solid(4, 4, 0, 0, 0);
+  for (int i = 0; i < 16; ++i)
+    if (((i % 4) + (i / 4)) % 2) std::memset(&checker.rgb[i * 3], 200, 3);
+  ASSERT_EQ(Resize(checker, 2, 2, small), Status::Ok);
+  for (uint8_t v : small.rgb) EXPECT_EQ(v, 100);
+  ASSERT_EQ(Resize(src, 40, 20, big), Status::Ok);
+  EXPECT_EQ(big.rgb[0], 0);
+  EXPECT_EQ(big.rgb[(19 * 40 + 39) * 3], 200);
+}
+
+TEST(ImagingRows, GreyAndPaddedRows) {
+  const Image src = Solid(6, 2, 200, 100, 50);
+  Processing p = NoBalance();
+  p.colour = false;
+  const Output grey = RunProcess(src, p, 6, 2);
+  EXPECT_EQ(grey.result.rowBytes, 8u);
+  const int luma = (77 * 200 + 150 * 100 + 29 * 50 + 128) >> 8;
+  EXPECT_NEAR(grey.At(5, 1)[0], luma, 2);
+  EXPECT_EQ(grey.bytes[6], 0);
+  EXPECT_EQ(grey.bytes[7], 0);
+  // 24-bit rows with a stride larger than needed: padding is cleared.
+  const Output wide = RunProcess(src, NoBalance(), 6, 2, {}, 32);
+  EXPECT_EQ(wide.result.rowBytes, 32u);
+  for (int i = 18; i < 32; ++i) EXPECT_EQ(wide.bytes[i], 0) << i;
+  EXPECT_NEAR(wide.B(0, 0), 50, 2);
+  // Plain copy: first row in memory is the picture's bottom row.
+  Image two = Solid(1, 2, 0, 0, 0);
+  two.rgb = {1, 2, 3, 4, 5, 6};
+  uint8_t rows[8] = {};
+  ASSERT_EQ(ToBitmapRows(two, rows, sizeof rows, 0), Status::Ok);
+  const uint8_t want[8] = {6, 5, 4, 0, 3, 2, 1, 0};
+  EXPECT_EQ(0, std::memcmp(rows, want, 8));
+}
+
+TEST(ImagingErrors, BadArgumentsAreRefusedAndOutputUntouched) {
+  const Image src = Solid(8, 6, 10, 20, 30);
+  struct Case { const char* what; Processing p; int winW; Status want; };
+  std::vector<Case> cases;
+  auto add = [&](const char* what, auto change, Status want, int winW = 8) {
+    Processing p = NoBalance();
+    change(p);
+    cases.push_back({what, p, winW, want});
+  };
+  add("rotation 4", [](Processing& p) { p.rotation = 4; }, Status::InvalidArgument);
+  add("mode 6", [](Processing& p) { p.whiteBalanceMode = 6; }, Status::InvalidArgument);
+  add("custom factor 0", [](Processing& p) { p.whiteBalanceMode = 5; p.custom.green = 0; }, Status::InvalidArgument);
+  add("custom factor NaN", [](Processing& p) { p.whiteBalanceMode = 5; p.custom.red = std::nan(""); }, Status::InvalidArgument);
+  add("window width 0", [](Processing&) {}, Status::InvalidArgument, 0);
+  add("chromaticity 0", [](Processing& p) { p.monitor.redY = 0; }, Status::BadMonitor);
+  add("x + y = 1", [](Processing& p) { p.monitor.redX = 0.64; p.monitor.redY = 0.36; }, Status::BadMonitor);
+  add("all phosphors alike", [](Processing& p) { p.monitor.greenX = 0.64; p.monitor.greenY = 0.33; p.monitor.blueX = 0.64; p.monitor.blueY = 0.33; }, Status::BadMonitor);
+  add("gamma 0", [](Processing& p) { p.monitor.gamma = 0; }, Status::BadMonitor);
+  add("white temperature 0", [](Processing& p) { p.monitor.whiteTemp = 0; }, Status::BadMonitor);
+  for (const Case& c : cases) {
+    std::vector<uint8_t> out(8 * 6 * 3, 0x77);
+    EXPECT_EQ(Process(src, {}, c.p, c.winW, 6, out.data(), out.size(), 0), c.want) << c.what;
+    EXPECT_TRUE(std::all_of(out.begin(), out.end(), [](uint8_t b) { return b == 0x77; })) << c.what;
+  }
+  // Picture factor sets are checked like custom ones.
+  WhiteBalanceSets bad;
+  bad.tungsten.blue = -1;
+  Processing p;
+  p.whiteBalanceMode = kWhiteBalanceTungsten;
+  std::vector<uint8_t> out(8 * 6 * 3);
+  EXPECT_EQ(Process(src, bad, p, 8, 6, out.data(), out.size(), 0), Status::InvalidArgument);
+}
+
+// ---- JPEG ----
+
+// libjpeg's own decode of a valid stream, for comparison.
+std::vector<uint8_t> ReferenceDecode(const std::vector<uint8_t>& jpeg, int& w, int& h) {
+  jpeg_decompress_struct cinfo;
+  jpeg_error_mgr err;
+  cinfo.err = jpeg_std_error(&err);
+  jpeg_create_decompress(&cinfo);
+  jpeg_mem_src(&cinfo, jpeg.data(), jpeg.size());
+  jpeg_read_header(&cinfo, TRUE);
+  cinfo.out_color_space = JCS_RGB;
+  jpeg_start_decompress(&cinfo);
+  w = cinfo.output_width;
+  h = cinfo.output_height;
+  std::vector<uint8_t> pixels(size_t(w) * h * 3);
+  while (cinfo.output_scanline < cinfo.output_height) {
+    JSAMPROW row = pixels.data() + size_t(cinfo.output_scanline) * w * 3;
+    jpeg_read_scanlines(&cinfo, &row, 1);
+  }
+  jpeg_finish_decompress(&cinfo);
+  jpeg_destroy_decompress(&cinfo);
+  return pixels;
+}
+
+uint64_t Fnv(const std::vector<uint8_t>& bytes) {
+  uint64_t h = 1469598103934665603ull;
+  for (uint8_t b : bytes) h = (h ^ b) * 1099511628211ull;
+  return h;
+}
+
+// A stream written by libjpeg with our own settings (progressive or grey).
+std::vector<uint8_t> EncodeWith(const Image& img, bool progressive, bool grey) {
+  jpeg_compress_struct cinfo;
+  jpeg_error_mgr err;
+  cinfo.err = jpeg_std_error(&err);
+  jpeg_create_compress(&cinfo);
+  unsigned char* buf = nullptr;
+  unsigned long size = 0;
+  jpeg_mem_dest(&cinfo, &buf, &size);
+  cinfo.image_width = img.width;
+  cinfo.image_height = img.height;
+  cinfo.input_components = grey ? 1 : 3;
+  cinfo.in_color_space = grey ? JCS_GRAYSCALE : JCS_RGB;
+  jpeg_set_defaults(&cinfo);
+  if (progressive) jpeg_simple_progression(&cinfo);
+  jpeg_start_compress(&cinfo, TRUE);
+  std::vector<uint8_t> row(size_t(img.width) * 3);
+  while (cinfo.next_scanline < cinfo.image_height) {
+    const uint8_t* s = img.rgb.data() + size_t(cinfo.next_scanline) * img.width * 3;
+    for (int x = 0; x < img.width; ++x) row[x] = s[x * 3 + 1];
+    JSAMPROW r = grey ? row.data() : const_cast<uint8_t*>(s);
+    jpeg_write_scanlines(&cinfo, &r, 1);
+  }
+  jpeg_finish_compress(&cinfo);
+  jpeg_destroy_compress(&cinfo);
+  std::vector<uint8_t> out(buf, buf + size);
+  free(buf);
+  return out;
+}
+
+TEST(ImagingJpeg, DecodeMatchesLibjpegAndRoundTripIsClose) {
+  Image scene;
+  ASSERT_EQ(MakeScene(3, 333, 201, scene), Status::Ok);  // odd sizes: partial MCUs
+  std::vector<uint8_t> jpeg;
+  ASSERT_EQ(EncodeJpeg(scene, 90, jpeg), Status::Ok);
+  Image decoded;
+  ASSERT_EQ(DecodeJpeg(jpeg.data(), jpeg.size(), decoded), Status::Ok);
+  int w = 0, h = 0;
+  const std::vector<uint8_t> reference = ReferenceDecode(jpeg, w, h);
+  ASSERT_EQ(decoded.width, w);
+  ASSERT_EQ(decoded.height, h);
+  EXPECT_EQ(Fnv(decoded.rgb), Fnv(reference));
+  double error = 0;
+  for (size_t i = 0; i < scene.rgb.size(); ++i) error += std::abs(scene.rgb[i] - decoded.rgb[i]);
+  EXPECT_LT(error / scene.rgb.size(), 4.0);
+  EXPECT_EQ(ReadJpegSize(jpeg.data(), jpeg.size(), w, h), Status::Ok);
+  EXPECT_EQ(w, 333);
+  EXPECT_EQ(h, 201);
+}
+
+TEST(ImagingJpeg, RecordedChecksumOfSceneAndCodec) {
+  // Pins the scene generator and the codec, identical in both build trees.
+  Image scene;
+  ASSERT_EQ(MakeScene(1234, 96, 72, scene), Status::Ok);
+  std::vector<uint8_t> jpeg;
+  ASSERT_EQ(EncodeJpeg(scene, 85, jpeg), Status::Ok);
+  Image decoded;
+  ASSERT_EQ(DecodeJpeg(jpeg.data(), jpeg.size(), decoded), Status::Ok);
+  EXPECT_EQ(Fnv(scene.rgb), 0x7ce9f7c37a1dfa2bull) << std::hex << Fnv(scene.rgb);
+  EXPECT_EQ(Fnv(decoded.rgb), 0xbcdf3aac154f46f9ull) << std::hex << Fnv(decoded.rgb);
+}
+
+TEST(ImagingJpeg, DamagedAndUnsupportedStreamsAreRefused) {
+  Image scene;
+  ASSERT_EQ(MakeScene(5, 64, 48, scene), Status::Ok);
+  std::vector<uint8_t> good;
+  ASSERT_EQ(EncodeJpeg(scene, 80, good), Status::Ok);
+  struct Case { const char* what; std::vector<uint8_t> bytes; Status want; };
+  std::vector<Case> cases;
+  cases.push_back({"empty", {}, Status::BadJpeg});
+  cases.push_back({"not JPEG", {'h', 'e', 'l', 'l', 'o', ' ', 'w', 'o', 'r', 'l', 'd'}, Status::BadJpeg});
+  cases.push_back({"header only", std::vector<uint8_t>(good.begin(), good.begin() + 200), Status::BadJpeg});
+  cases.push_back({"cut in the middle", std::vector<uint8_t>(good.begin(), good.begin() + good.size() / 2), Status::BadJpeg});
+  {
+    std::vector<uint8_t> bad = good;
+    for (size_t i = bad.size() / 2; i < bad.size() / 2 + 40; ++i) bad[i] = uint8_t(i * 37);
+    cases.push_back({"damaged entropy data", bad, Status::BadJpeg});
+  }
+  {
+    // Height in the frame header set to 5000 (> kMaxDimension).
+    std::vector<uint8_t> big = good;
+    for (size_t i = 0; i + 8 < big.size(); ++i)
+      if (big[i] == 0xFF && big[i + 1] == 0xC0) {
+        big[i + 5] = 5000 >> 8;
+        big[i + 6] = 5000 & 0xFF;
+        break;
+      }
+    cases.push_back({"too large", big, Status::TooLarge});
+  }
+  cases.push_back({"progressive", EncodeWith(scene, true, false), Status::BadJpeg});
+  for (const Case& c : cases) {
+    Image out;
+    EXPECT_EQ(DecodeJpeg(c.bytes.data(), c.bytes.size(), out), c.want) << c.what;
+    EXPECT_EQ(out.width, 0) << c.what;
+  }
+  // A grey stream decodes to equal red, green and blue.
+  const std::vector<uint8_t> grey = EncodeWith(scene, false, true);
+  Image out;
+  ASSERT_EQ(DecodeJpeg(grey.data(), grey.size(), out), Status::Ok);
+  for (size_t i = 0; i < out.rgb.size(); i += 3) {
+    ASSERT_EQ(out.rgb[i], out.rgb[i + 1]);
+    ASSERT_EQ(out.rgb[i], out.rgb[i + 2]);
+  }
+}
+
+}  // namespace
+}  // namespace norrik::imaging

@@ -1,0 +1,205 @@
+// Bounds-checked TIFF-style directory reading and writing.
+#include "norrik/zpt/TiffIo.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace norrik::zpt::tiff {
+
+size_t FieldSize(uint16_t type) {
+  switch (type) {
+    case kByte:
+    case kAscii: return 1;
+    case kShort: return 2;
+    case kLong: return 4;
+    case kDouble: return 8;
+    default: return 0;
+  }
+}
+
+bool Reader::U16(size_t offset, uint16_t& v) const {
+  if (!Has(offset, 2)) return false;
+  const uint8_t* p = data_ + offset;
+  v = little_ ? static_cast<uint16_t>(p[0] | p[1] << 8) : static_cast<uint16_t>(p[0] << 8 | p[1]);
+  return true;
+}
+
+bool Reader::U32(size_t offset, uint32_t& v) const {
+  if (!Has(offset, 4)) return false;
+  const uint8_t* p = data_ + offset;
+  v = little_ ? (uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24)
+              : (uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | uint32_t(p[3]));
+  return true;
+}
+
+bool Reader::F64(size_t offset, double& v) const {
+  if (!Has(offset, 8)) return false;
+  uint64_t bits = 0;
+  const uint8_t* p = data_ + offset;
+  for (int i = 0; i < 8; ++i) {
+    const int shift = little_ ? 8 * i : 8 * (7 - i);
+    bits |= uint64_t(p[i]) << shift;
+  }
+  std::memcpy(&v, &bits, sizeof v);
+  return true;
+}
+
+DirResult ReadDirectory(const Reader& r, size_t offset, size_t maxEntries, std::vector<Entry>& out,
+                        uint32_t* nextOffset) {
+  out.clear();
+  uint16_t count = 0;
+  if (!r.U16(offset, count)) return DirResult::Truncated;
+  if (count == 0 || count > maxEntries) return DirResult::Damaged;
+  const size_t bytes = 2 + size_t(count) * 12 + 4;
+  if (!r.Has(offset, bytes)) return DirResult::Truncated;
+  out.reserve(count);
+  uint16_t previous = 0;
+  for (size_t i = 0; i < count; ++i) {
+    const size_t at = offset + 2 + i * 12;
+    Entry e;
+    uint32_t raw = 0;
+    r.U16(at, e.tag);
+    r.U16(at + 2, e.type);
+    r.U32(at + 4, e.count);
+    r.U32(at + 8, raw);
+    // Tags ascend; a repeated or falling tag means a damaged directory.
+    if (i > 0 && e.tag <= previous) return DirResult::Damaged;
+    previous = e.tag;
+    const size_t unit = FieldSize(e.type);
+    if (unit == 0) continue;  // a type we do not read: skipped, never followed
+    if (e.count == 0 || e.count > (1u << 28) / unit) return DirResult::Damaged;
+    e.valueBytes = unit * e.count;
+    e.valueOffset = e.valueBytes <= 4 ? at + 8 : raw;
+    if (!r.Has(e.valueOffset, e.valueBytes)) return DirResult::Truncated;
+    out.push_back(e);
+  }
+  if (nextOffset) r.U32(offset + 2 + size_t(count) * 12, *nextOffset);
+  return DirResult::Ok;
+}
+
+const Entry* Find(const std::vector<Entry>& dir, uint16_t tag) {
+  for (const Entry& e : dir)
+    if (e.tag == tag) return &e;
+  return nullptr;
+}
+
+bool GetUnsignedAt(const Reader& r, const Entry& e, uint32_t i, uint32_t& v) {
+  if (i >= e.count) return false;
+  if (e.type == kShort) {
+    uint16_t s = 0;
+    if (!r.U16(e.valueOffset + size_t(i) * 2, s)) return false;
+    v = s;
+    return true;
+  }
+  if (e.type == kLong) return r.U32(e.valueOffset + size_t(i) * 4, v);
+  return false;
+}
+
+bool GetUnsigned(const Reader& r, const Entry& e, uint32_t& v) {
+  return e.count == 1 && GetUnsignedAt(r, e, 0, v);
+}
+
+bool GetAscii(const Reader& r, const Entry& e, std::string& v) {
+  if (e.type != kAscii || !r.Has(e.valueOffset, e.valueBytes)) return false;
+  const char* p = reinterpret_cast<const char*>(r.data() + e.valueOffset);
+  const void* nul = std::memchr(p, 0, e.valueBytes);
+  if (nul == nullptr) return false;
+  v.assign(p, static_cast<const char*>(nul));
+  return true;
+}
+
+bool GetDoubles(const Reader& r, const Entry& e, std::vector<double>& v) {
+  if (e.type != kDouble) return false;
+  v.resize(e.count);
+  for (uint32_t i = 0; i < e.count; ++i)
+    if (!r.F64(e.valueOffset + size_t(i) * 8, v[i])) return false;
+  return true;
+}
+
+void Put16(std::vector<uint8_t>& out, uint16_t v, bool little) {
+  if (little) {
+    out.push_back(uint8_t(v));
+    out.push_back(uint8_t(v >> 8));
+  } else {
+    out.push_back(uint8_t(v >> 8));
+    out.push_back(uint8_t(v));
+  }
+}
+
+void Put32(std::vector<uint8_t>& out, uint32_t v, bool little) {
+  for (int i = 0; i < 4; ++i) out.push_back(uint8_t(v >> (little ? 8 * i : 8 * (3 - i))));
+}
+
+void Patch32(std::vector<uint8_t>& out, size_t offset, uint32_t v, bool little) {
+  for (int i = 0; i < 4; ++i) out[offset + i] = uint8_t(v >> (little ? 8 * i : 8 * (3 - i)));
+}
+
+void DirectoryWriter::Add(uint16_t tag, uint16_t type, uint32_t count, std::vector<uint8_t> bytes) {
+  entries_.push_back(Pending{tag, type, count, std::move(bytes)});
+}
+
+void DirectoryWriter::Short(uint16_t tag, std::initializer_list<uint16_t> values) {
+  std::vector<uint8_t> b;
+  for (uint16_t v : values) Put16(b, v, little_);
+  Add(tag, kShort, static_cast<uint32_t>(values.size()), std::move(b));
+}
+
+void DirectoryWriter::Long(uint16_t tag, uint32_t value) {
+  std::vector<uint8_t> b;
+  Put32(b, value, little_);
+  Add(tag, kLong, 1, std::move(b));
+}
+
+void DirectoryWriter::Ascii(uint16_t tag, const std::string& text) {
+  std::vector<uint8_t> b(text.begin(), text.end());
+  b.push_back(0);
+  const uint32_t n = static_cast<uint32_t>(b.size());
+  Add(tag, kAscii, n, std::move(b));
+}
+
+void DirectoryWriter::Doubles(uint16_t tag, const std::vector<double>& values) {
+  std::vector<uint8_t> b;
+  for (double d : values) {
+    uint64_t bits;
+    std::memcpy(&bits, &d, sizeof bits);
+    for (int i = 0; i < 8; ++i) b.push_back(uint8_t(bits >> (little_ ? 8 * i : 8 * (7 - i))));
+  }
+  Add(tag, kDouble, static_cast<uint32_t>(values.size()), std::move(b));
+}
+
+size_t DirectoryWriter::WriteTo(std::vector<uint8_t>& out) {
+  std::sort(entries_.begin(), entries_.end(),
+            [](const Pending& a, const Pending& b) { return a.tag < b.tag; });
+  if (out.size() % 2) out.push_back(0);
+  const size_t dir = out.size();
+  size_t values = dir + 2 + entries_.size() * 12 + 4;
+  Put16(out, static_cast<uint16_t>(entries_.size()), little_);
+  for (Pending& e : entries_) {
+    Put16(out, e.tag, little_);
+    Put16(out, e.type, little_);
+    Put32(out, e.count, little_);
+    e.field = out.size();
+    if (e.bytes.size() <= 4) {
+      // Inline values are left-justified in the 4-byte field.
+      for (size_t i = 0; i < 4; ++i) out.push_back(i < e.bytes.size() ? e.bytes[i] : 0);
+    } else {
+      Put32(out, static_cast<uint32_t>(values), little_);
+      values += e.bytes.size() + (e.bytes.size() % 2);
+    }
+  }
+  Put32(out, 0, little_);  // no next directory
+  for (const Pending& e : entries_) {
+    if (e.bytes.size() <= 4) continue;
+    out.insert(out.end(), e.bytes.begin(), e.bytes.end());
+    if (e.bytes.size() % 2) out.push_back(0);
+  }
+  return dir;
+}
+
+size_t DirectoryWriter::ValueField(uint16_t tag) const {
+  for (const Pending& e : entries_)
+    if (e.tag == tag) return e.field;
+  return 0;
+}
+
+}  // namespace norrik::zpt::tiff
