@@ -1,0 +1,56 @@
+// The preferences record and the conversions between its fields and the
+// texts of the settings file: defaults, corrections and formats.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+struct SettingsRecord {
+  int16_t ComPort;       // 0 Auto Search, 1-4 COM1-COM4
+  int16_t BaudRate;      // hundreds of bit/s: 96, 192, 384, 576, 1152, 2304
+  int16_t TransferSize;  // 0 1280x960, 1 960x720, 2 640x480, 3 320x240
+  int16_t spare;
+  double RedX, RedY, GrnX, GrnY, BluX, BluY;  // monitor phosphor chromaticities
+  double CRTGamma;
+  double WhiteTemp;  // kelvin
+};
+
+namespace settings {
+
+constexpr char kSection[] = "Preferences";
+constexpr char kEraseSection[] = "EraseCamera";
+
+constexpr int kDefaultComPort = 0;
+constexpr int kDefaultBaudRate = 96;
+constexpr int kDefaultTransferSize = 0;
+
+// The eight colour keys in the order they are read and written.
+struct ColourKey {
+  const char* key;
+  const char* defaultText;
+  double factory;
+  double SettingsRecord::*field;
+};
+inline constexpr ColourKey kColourKeys[8] = {
+    {"RedXChroma", "0.64", 0.64, &SettingsRecord::RedX}, {"RedYChroma", "0.33", 0.33, &SettingsRecord::RedY},
+    {"GrnXChroma", "0.30", 0.30, &SettingsRecord::GrnX}, {"GrnYChroma", "0.60", 0.60, &SettingsRecord::GrnY},
+    {"BluXChroma", "0.15", 0.15, &SettingsRecord::BluX}, {"BluYChroma", "0.06", 0.06, &SettingsRecord::BluY},
+    {"CRTGamma", "2.3", 2.3, &SettingsRecord::CRTGamma},  {"WhiteTemp", "6500", 6500.0, &SettingsRecord::WhiteTemp},
+};
+
+// Corrections of the integers read from the file. A value that does not fit
+// the record's 16-bit field reads as the default.
+int16_t CorrectComPort(int32_t value);       // negative -> 0
+int16_t CorrectBaudRate(int32_t value);      // below 96 or above 2304 -> 96
+int16_t CorrectTransferSize(int32_t value);  // negative -> 0
+
+// A colour value from its text: an empty text or a negative (or infinite)
+// value gives the factory value; a text without a number reads as 0.0.
+double ColourValueFromText(std::string_view text, double factory);
+// "%f": six decimals (0.64 -> "0.640000").
+std::string FormatColourValue(double value);
+
+// The eight factory colour values put into a record.
+void SetFactoryColours(SettingsRecord& record);
+
+}  // namespace settings
