@@ -193,6 +193,7 @@ int main(int argc, char** argv) {
   pacer.SetSpeed(o.pacing ? speed : 0);
   std::mt19937 rng(faults.seed);
   Clock::time_point cutUntil{};
+  uint64_t cutBase = 0;  // picture bytes sent when the cut was asked for
   bool cutActive = false;
   const auto handler = [&](const norrik::proto::Frame& rq, norrik::proto::Frame& rp) { camera.Handle(rq, rp); };
 
@@ -218,6 +219,7 @@ int main(int argc, char** argv) {
       camera.faults = baseCamera;
       control.Apply(faults, camera.faults);
       rng.seed(faults.seed);
+      cutBase = camera.bulkBytesSent();
     }
     if (cutActive || faults.noAnswer) continue;  // the line is dead: bytes vanish
     out.clear();
@@ -225,7 +227,7 @@ int main(int argc, char** argv) {
     if (out.empty()) continue;
     if (faults.delayMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(faults.delayMs));
     size_t sendBytes = out.size();
-    if (faults.cutAfter >= 0 && camera.bulkBytesSent() >= static_cast<uint64_t>(faults.cutAfter)) {
+    if (faults.cutAfter >= 0 && camera.bulkBytesSent() - cutBase >= static_cast<uint64_t>(faults.cutAfter)) {
       // The cable is pulled in the middle of this reply.
       faults.cutAfter = -1;
       sendBytes /= 2;

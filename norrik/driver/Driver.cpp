@@ -325,7 +325,7 @@ NrkStatus NRKAPI NrkOpenCamera(NrkCameraBlock* camera) {
     if (camera->speed <= 0 || !IsValidSpeed(bps) || camera->port < 1 || camera->port > 255) return NRK_ERR_PARAM;
     int16_t status = NRK_OK;
     std::unique_ptr<ByteChannel> channel = gOpener(camera->port, status);
-    if (!channel) return status != NRK_OK ? status : NRK_ERR_PORT;
+    if (!channel) return status != NRK_OK ? status : static_cast<NrkStatus>(NRK_ERR_PORT);
     auto link = std::make_unique<Link>(*channel);
     HelloReply hello;
     rc = link->Open(bps, hello);
@@ -399,7 +399,7 @@ NrkStatus NRKAPI NrkGetConfig(NrkCameraBlock* camera, NrkClockConfig* clock, Nrk
       std::memcpy(clock->clock, c.clock, sizeof clock->clock);
       if (clock->userName) {
         std::memset(clock->userName, 0, NRK_USER_NAME_SIZE);
-        std::strncpy(clock->userName, c.userName, NRK_USER_NAME_SIZE - 1);
+        std::memcpy(clock->userName, c.userName, strnlen(c.userName, NRK_USER_NAME_SIZE - 1));
       }
     }
     return NRK_OK;

@@ -50,7 +50,7 @@ int16_t Link::Exchange(Command command, const std::vector<uint8_t>& request, std
         }
         if (f.flags & kError) {
           const int16_t code = DecodeError(f.payload);
-          return code < 0 ? code : kLinkProtocol;
+          return code < 0 ? code : static_cast<int16_t>(kLinkProtocol);
         }
         reply = std::move(f.payload);
         return kLinkOk;

@@ -1,0 +1,207 @@
+// Line and camera faults injected by the emulator: each gives its code within its
+// time-out, resent frames recover, refused commands change nothing, and the next
+// open works after a pulled line.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "norrik/Norrik.h"
+
+namespace {
+
+int ComPort() {
+  const char* c = std::getenv("TAMBER_COM");
+  return c ? std::atoi(c) : 0;
+}
+
+void SetFaults(const std::string& text) {
+  const char* path = std::getenv("TAMBER_CAMERA_CONTROL");
+  ASSERT_NE(path, nullptr);
+  std::ofstream(path, std::ios::trunc) << text;
+  Sleep(20);
+}
+
+class Faults : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_GT(ComPort(), 0) << "run under with-camera";
+    SetFaults("");
+    ASSERT_EQ(Open(1152), NRK_OK);
+  }
+  void TearDown() override {
+    SetFaults("");
+    Close();
+  }
+  NrkStatus Open(int speed) {
+    int16_t version = NRK_VERSION;
+    driver = NrkDriverBlock{};
+    driver.model = NRK_MODEL_TAMBER;
+    NrkStatus rc = NrkOpenDriver(&version, &driver);
+    if (rc != NRK_OK) return rc;
+    block = NrkCameraBlock{};
+    block.driver = &driver;
+    block.port = ComPort();
+    block.mode = NRK_MODE_CAMERA;
+    block.speed = speed;
+    return NrkOpenCamera(&block);
+  }
+  void Close() {
+    if (driver.session) {
+      NrkCloseCamera(&block);
+      NrkCloseDriver(&driver);
+    }
+  }
+  NrkStatus Status() { return NrkGetStatus(&block, &s48, &s60); }
+  // Fetches a whole picture's ZPT data; the milliseconds it took go to ms.
+  NrkStatus FetchNative(int memory, int album, int picture, std::vector<uint8_t>& data, DWORD* ms = nullptr) {
+    ThumbnailInfo ti{};
+    NrkStatus rc = NrkGetCameraPictInfo(&block, memory, album, picture, 0, &ti, nullptr);
+    if (rc != NRK_OK) return rc;
+    data.assign(ti.nativeSize, 0);
+    NrkBuffer nb{data.data(), static_cast<int32_t>(data.size()), {0, 0}};
+    const DWORD start = GetTickCount();
+    rc = NrkGetNativePicture(&block, memory, album, &ti, &nb, nullptr);
+    if (ms) *ms = GetTickCount() - start;
+    return rc;
+  }
+  NrkDriverBlock driver{};
+  NrkCameraBlock block{};
+  NrkStatus48 s48{};
+  NrkStatus60 s60{};
+};
+
+TEST_F(Faults, SilentCameraGivesNoAnswerWithinItsTimeout) {
+  SetFaults("no_answer=1\n");
+  const DWORD start = GetTickCount();
+  EXPECT_EQ(Status(), NRK_ERR_NO_ANSWER);
+  const DWORD ms = GetTickCount() - start;
+  EXPECT_LT(ms, 4000u);
+  EXPECT_GT(ms, 1000u);  // it did wait and resend
+  SetFaults("");
+  EXPECT_EQ(Status(), NRK_OK);
+}
+
+TEST_F(Faults, DamagedLostAndFragmentedRepliesAreRecovered) {
+  std::vector<uint8_t> clean;
+  ASSERT_EQ(FetchNative(0, 1, 1, clean), NRK_OK);
+  for (const char* fault : {"damage_frames=3\n", "drop_frames=2\n", "fragment=1\n", "delay_ms=150\n",
+                            "damage_rate=0.00002\nseed=7\n"}) {
+    SetFaults(fault);
+    std::vector<uint8_t> again;
+    EXPECT_EQ(FetchNative(0, 1, 1, again), NRK_OK) << fault;
+    EXPECT_EQ(again, clean) << fault;
+    EXPECT_EQ(Status(), NRK_OK) << fault;
+  }
+}
+
+TEST_F(Faults, LostReplyToDeleteDeletesOnce) {
+  ASSERT_EQ(Status(), NRK_OK);
+  const int before = s48.picturesInMemory;
+  SetFaults("drop_frames=1\n");
+  ASSERT_EQ(NrkDeletePicture(&block, 0, 0, 1), NRK_OK);  // resent; the camera answers from its cache
+  SetFaults("");
+  ASSERT_EQ(Status(), NRK_OK);
+  EXPECT_EQ(s48.picturesInMemory, before - 1);
+}
+
+TEST_F(Faults, PulledLineEndsTransferAndTheNextOpenWorks) {
+  SetFaults("cut_after=20000\ncut_ms=1500\n");
+  std::vector<uint8_t> data;
+  DWORD ms = 0;
+  EXPECT_EQ(FetchNative(1, 1, 1, data, &ms), NRK_ERR_LINE_CUT);
+  EXPECT_LT(ms, 4000u);
+  SetFaults("");
+  Close();
+  Sleep(1600);  // the line comes back
+  ASSERT_EQ(Open(1152), NRK_OK);
+  EXPECT_EQ(Status(), NRK_OK);
+  EXPECT_EQ(FetchNative(1, 1, 1, data), NRK_OK);
+}
+
+TEST_F(Faults, CameraRefusalsGiveTheirCodesAndChangeNothing) {
+  ASSERT_EQ(Status(), NRK_OK);
+  const NrkStatus48 before48 = s48;
+  const NrkStatus60 before60 = s60;
+  ThumbnailInfo ti{};
+  ExtendedInfo ext{};
+  SetFaults("memory_full=1\n");
+  EXPECT_EQ(NrkTakePicture(&block, 1, 0, &ti, &ext), NRK_ERR_MEMORY_FULL);
+  SetFaults("too_many_albums=1\n");
+  ASSERT_EQ(NrkAlbumSetActive(&block, 3), NRK_OK);  // "FAMILY", not on the card
+  EXPECT_EQ(NrkTakePicture(&block, 1, 0, &ti, &ext), NRK_ERR_TOO_MANY_ALBUMS);
+  ASSERT_EQ(NrkAlbumSetActive(&block, 0), NRK_OK);
+  SetFaults("no_card=1\n");
+  EXPECT_EQ(NrkTakePicture(&block, 1, 0, &ti, &ext), NRK_ERR_NO_CARD);
+  std::vector<NrkAlbumEntry> table(8);
+  EXPECT_EQ(NrkAlbumGetAllName(&block, 1, table.data()), NRK_ERR_NO_CARD);
+  EXPECT_EQ(NrkGetCameraPictInfo(&block, 1, 1, 1, 0, &ti, nullptr), NRK_ERR_NO_CARD);
+  ASSERT_EQ(Status(), NRK_OK);
+  EXPECT_EQ(s60.cardInUse, 0);
+  SetFaults("");
+  ASSERT_EQ(Status(), NRK_OK);
+  EXPECT_EQ(std::memcmp(&s48, &before48, sizeof s48), 0);
+  EXPECT_EQ(s60.albumsOnCard, before60.albumsOnCard);
+  EXPECT_EQ(s60.lastOnCard, before60.lastOnCard);
+}
+
+TEST_F(Faults, CameraThatCannotReachTheSpeedGivesSpeedError) {
+  Close();
+  SetFaults("max_speed=57600\n");
+  EXPECT_EQ(Open(2304), NRK_ERR_SPEED);
+  Close();
+  EXPECT_EQ(Open(576), NRK_OK);
+  EXPECT_EQ(Status(), NRK_OK);
+}
+
+TEST_F(Faults, OpeningAndClosingLeaksNoHandles) {
+  Close();
+  ASSERT_EQ(Open(1152), NRK_OK);
+  Close();
+  DWORD before = 0, after = 0;
+  ASSERT_TRUE(GetProcessHandleCount(GetCurrentProcess(), &before));
+  for (int i = 0; i < 10; ++i) {
+    ASSERT_EQ(Open(1152), NRK_OK);
+    ASSERT_EQ(Status(), NRK_OK);
+    Close();
+  }
+  SetFaults("no_answer=1\n");
+  for (int i = 0; i < 2; ++i) {
+    EXPECT_EQ(Open(1152), NRK_ERR_NO_ANSWER);
+    Close();
+  }
+  SetFaults("");
+  ASSERT_TRUE(GetProcessHandleCount(GetCurrentProcess(), &after));
+  EXPECT_EQ(after, before);
+  ASSERT_EQ(Open(1152), NRK_OK);
+}
+
+// The product's own port range: the same path through COM1-COM4.
+TEST(ProductPort, OpensAndReadsStatus) {
+  const int port = ComPort();
+  ASSERT_GE(port, 1);
+  ASSERT_LE(port, 4);
+  int16_t version = NRK_VERSION;
+  NrkDriverBlock driver{};
+  driver.model = NRK_MODEL_TAMBER;
+  ASSERT_EQ(NrkOpenDriver(&version, &driver), NRK_OK);
+  NrkCameraBlock block{};
+  block.driver = &driver;
+  block.port = port;
+  block.mode = NRK_MODE_CAMERA;
+  block.speed = 2304;
+  ASSERT_EQ(NrkOpenCamera(&block), NRK_OK);
+  NrkStatus48 s48{};
+  NrkStatus60 s60{};
+  EXPECT_EQ(NrkGetStatus(&block, &s48, &s60), NRK_OK);
+  EXPECT_EQ(s48.picturesInMemory, 4);
+  EXPECT_EQ(NrkCloseCamera(&block), NRK_OK);
+  EXPECT_EQ(NrkCloseDriver(&driver), NRK_OK);
+}
+
+}  // namespace

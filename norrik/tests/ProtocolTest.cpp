@@ -1,0 +1,326 @@
+// Host tests of the camera protocol: the frame reader under every way bytes can
+// arrive, the link's resending against the emulated camera, and the driver API
+// over an in-process line (under the sanitizers).
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <filesystem>
+#include <random>
+#include <string>
+
+#include "CameraModel.h"
+#include "Loopback.h"
+#include "norrik/Norrik.h"
+#include "norrik/driver/Driver.h"
+#include "norrik/driver/Errors.h"
+#include "norrik/protocol/Crc.h"
+#include "norrik/protocol/Frame.h"
+#include "norrik/protocol/Link.h"
+
+using namespace norrik::proto;
+
+namespace {
+
+std::vector<uint8_t> Payload(size_t n, uint8_t seed) {
+  std::vector<uint8_t> p(n);
+  for (size_t i = 0; i < n; ++i) p[i] = static_cast<uint8_t>(seed + i * 7);
+  return p;
+}
+
+std::vector<uint8_t> Stream(const std::vector<Frame>& frames, bool noise) {
+  std::vector<uint8_t> s;
+  for (const Frame& f : frames) {
+    if (noise) s.insert(s.end(), {0x00, kSync0, 0x13, kSync0, kSync1, 0x77});  // junk and a false sync
+    const auto bytes = EncodeFrame(f);
+    s.insert(s.end(), bytes.begin(), bytes.end());
+  }
+  return s;
+}
+
+TEST(Crc, KnownValues) {
+  const uint8_t text[] = {'1', '2', '3', '4', '5', '6', '7', '8', '9'};
+  EXPECT_EQ(Crc32(text, 9), 0xCBF43926u);  // the standard check value
+  EXPECT_EQ(Crc8(text, 9), 0xF4);
+}
+
+TEST(FrameReader, FindsEveryFrameHoweverTheBytesArrive) {
+  std::vector<Frame> frames;
+  for (size_t n : {size_t{0}, size_t{1}, size_t{100}, kChunkSize, kMaxPayload}) {
+    Frame f;
+    f.command = static_cast<uint8_t>(n & 0x7F);
+    f.flags = kReply;
+    f.sequence = static_cast<uint8_t>(n * 3);
+    f.payload = Payload(n, static_cast<uint8_t>(n));
+    frames.push_back(f);
+  }
+  const std::vector<uint8_t> stream = Stream(frames, true);
+  // Pieces of 1 byte, then sizes that cut headers and trailers in every place.
+  for (size_t piece : {size_t{1}, size_t{2}, size_t{3}, size_t{7}, size_t{13}, size_t{4096}, stream.size()}) {
+    FrameReader r;
+    std::vector<Frame> got;
+    for (size_t at = 0; at < stream.size(); at += piece) {
+      r.Feed(stream.data() + at, std::min(piece, stream.size() - at));
+      Frame f;
+      while (r.Next(f)) got.push_back(f);
+    }
+    ASSERT_EQ(got.size(), frames.size()) << "piece " << piece;
+    for (size_t i = 0; i < got.size(); ++i) {
+      EXPECT_EQ(got[i].command, frames[i].command);
+      EXPECT_EQ(got[i].sequence, frames[i].sequence);
+      EXPECT_EQ(got[i].payload, frames[i].payload) << "frame " << i << " piece " << piece;
+    }
+    EXPECT_EQ(r.damagedCount(), 0u);
+    EXPECT_EQ(r.buffered(), 0u);
+  }
+}
+
+TEST(FrameReader, DamagedFrameIsReportedAndTheNextOneStillFound) {
+  Frame a, b;
+  a.command = kReadData;
+  a.sequence = 9;
+  a.payload = Payload(500, 1);
+  b.command = kPing;
+  b.sequence = 10;
+  std::vector<uint8_t> s = Stream({a, b}, false);
+  struct Case { size_t at; bool headerKept; } cases[] = {{kHeaderSize + 200, true}, {kHeaderSize + 499, true},
+                                                        {5, false}, {7, false}, {kHeaderSize + 500 + 2, true}};
+  for (const Case& c : cases) {
+    std::vector<uint8_t> d = s;
+    d[c.at] ^= 0x40;
+    FrameReader r;
+    for (uint8_t byte : d) r.Feed(&byte, 1);
+    Frame f;
+    ASSERT_TRUE(r.Next(f)) << c.at;
+    EXPECT_EQ(f.command, kPing) << c.at;
+    EXPECT_FALSE(r.Next(f));
+    const auto damaged = r.TakeDamaged();
+    if (c.headerKept) {
+      ASSERT_EQ(damaged.size(), 1u) << c.at;
+      EXPECT_EQ(damaged[0].sequence, 9);
+    } else {
+      EXPECT_TRUE(damaged.empty()) << c.at;
+    }
+  }
+}
+
+TEST(FrameReader, OversizedLengthIsNoise) {
+  std::vector<uint8_t> h = {kSync0, kSync1, 1, 0, 1, 0xFF, 0xFF, 0};
+  h[7] = Crc8(h.data() + 2, 5);
+  FrameReader r;
+  r.Feed(h.data(), h.size());
+  Frame ping;
+  ping.command = kPing;
+  const auto p = EncodeFrame(ping);
+  r.Feed(p.data(), p.size());
+  Frame f;
+  ASSERT_TRUE(r.Next(f));
+  EXPECT_EQ(f.command, kPing);
+}
+
+class CameraFixture : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char tmpl[] = "/tmp/norrik-host-XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    dir = tmpl;
+    camera = std::make_unique<tamber::CameraModel>(dir + "/state");
+    std::string error;
+    ASSERT_TRUE(camera->Load(error)) << error;
+    line = std::make_unique<tamber::LoopbackLine>(*camera);
+  }
+  void TearDown() override { std::filesystem::remove_all(dir); }
+  std::string dir;
+  std::unique_ptr<tamber::CameraModel> camera;
+  std::unique_ptr<tamber::LoopbackLine> line;
+};
+
+class LinkTest : public CameraFixture {};
+
+TEST_F(LinkTest, OpensAtTheAgreedSpeed) {
+  Link link(*line);
+  HelloReply hello;
+  ASSERT_EQ(link.Open(230400, hello), kLinkOk);
+  EXPECT_EQ(line->speed(), 230400u);
+  EXPECT_EQ(hello.identity, "ORVANE TAMBER 1.04");
+  camera->faults.maxSpeed = 38400;
+  EXPECT_EQ(link.Open(57600, hello), kLinkSpeed);
+  EXPECT_EQ(link.Open(12345, hello), kLinkSpeed);
+}
+
+TEST_F(LinkTest, ResendsLostAndDamagedFramesAndRunsACommandOnce) {
+  Link link(*line);
+  HelloReply hello;
+  ASSERT_EQ(link.Open(115200, hello), kLinkOk);
+  struct Case { int drop, damageReply, damageRequest; size_t piece; } cases[] = {
+      {1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {2, 1, 0, 1}, {0, 0, 3, 5}};
+  int expectedCount = camera->memory(0).pictures.size();
+  for (const Case& c : cases) {
+    line->dropReplies = c.drop;
+    line->damageReplies = c.damageReply;
+    line->damageRequests = c.damageRequest;
+    line->readPiece = c.piece;
+    const uint32_t resends = link.stats().resends;
+    ByteWriter w;
+    EncodeAddress(w, {0, -1, 1});
+    std::vector<uint8_t> reply;
+    ASSERT_EQ(link.Exchange(kDelete, w.bytes, reply), kLinkOk);
+    --expectedCount;
+    EXPECT_EQ(static_cast<int>(camera->memory(0).pictures.size()), expectedCount);
+    EXPECT_EQ(link.stats().resends - resends, static_cast<uint32_t>(c.drop + c.damageReply + c.damageRequest));
+    if (expectedCount == 0) break;
+  }
+}
+
+TEST_F(LinkTest, SilenceAndPersistentDamageGiveTheirCodes) {
+  Link link(*line);
+  HelloReply hello;
+  ASSERT_EQ(link.Open(115200, hello), kLinkOk);
+  std::vector<uint8_t> reply;
+  line->silent = true;
+  const uint64_t start = line->microseconds;
+  EXPECT_EQ(link.Exchange(kGetStatus, {}, reply), kLinkNoAnswer);
+  EXPECT_LT(line->microseconds - start, 4'000'000u);
+  line->silent = false;
+  line->damageReplies = 10;
+  EXPECT_EQ(link.Exchange(kGetStatus, {}, reply), kLinkDamaged);
+  line->damageReplies = 0;
+  EXPECT_EQ(link.Exchange(kGetStatus, {}, reply), kLinkOk);
+  EXPECT_EQ(link.Exchange(static_cast<Command>(0x7E), {}, reply), NRK_ERR_UNSUPPORTED);
+}
+
+TEST_F(LinkTest, StateSurvivesARestartOfTheCamera) {
+  Link link(*line);
+  HelloReply hello;
+  ASSERT_EQ(link.Open(115200, hello), kLinkOk);
+  std::vector<uint8_t> reply;
+  ByteWriter w;
+  w.U8(0);
+  ASSERT_EQ(link.Exchange(kTake, w.bytes, reply, 300, 5000), kLinkOk);
+  std::vector<uint8_t> names(120, 0);
+  std::memcpy(names.data(), "SUMMER", 6);
+  ASSERT_EQ(link.Exchange(kSetAvailable, names, reply), kLinkOk);
+  tamber::CameraModel again(dir + "/state");
+  std::string error;
+  ASSERT_TRUE(again.Load(error)) << error;
+  EXPECT_EQ(again.memory(0).pictures.size(), 5u);
+  EXPECT_EQ(again.memory(0).pictures.back().name, "TMB00007.ZPT");
+  EXPECT_FALSE(std::filesystem::exists(dir + "/state/state.tmp"));
+}
+
+// ---- The driver API over the in-process line ----
+
+tamber::LoopbackLine* gLine = nullptr;
+
+class BorrowedLine final : public ByteChannel {
+ public:
+  int Read(uint8_t* b, size_t n, int t) override { return gLine->Read(b, n, t); }
+  bool Write(const uint8_t* d, size_t n) override { return gLine->Write(d, n); }
+  bool SetSpeed(uint32_t bps) override { return gLine->SetSpeed(bps); }
+  uint32_t NowMs() override { return gLine->NowMs(); }
+};
+
+std::unique_ptr<ByteChannel> OpenLoopback(int, int16_t& status) {
+  status = 0;
+  return std::make_unique<BorrowedLine>();
+}
+
+class DriverHostTest : public CameraFixture {
+ protected:
+  void SetUp() override {
+    CameraFixture::SetUp();
+    gLine = line.get();
+    norrik::SetChannelOpener(&OpenLoopback);
+    int16_t version = NRK_VERSION;
+    ASSERT_EQ(NrkOpenDriver(&version, &driver), NRK_OK);
+    block.driver = &driver;
+    block.port = 1;
+    block.mode = NRK_MODE_CAMERA;
+    block.speed = 2304;
+    ASSERT_EQ(NrkOpenCamera(&block), NRK_OK);
+  }
+  void TearDown() override {
+    EXPECT_EQ(NrkCloseDriver(&driver), NRK_OK);
+    norrik::SetChannelOpener(nullptr);
+    CameraFixture::TearDown();
+  }
+  NrkDriverBlock driver{};
+  NrkCameraBlock block{};
+};
+
+TEST_F(DriverHostTest, TablesNeverOutgrowWhatTheLastStatusAnnounced) {
+  NrkStatus48 s48;
+  NrkStatus60 s60;
+  ASSERT_EQ(NrkGetStatus(&block, &s48, &s60), NRK_OK);
+  ASSERT_EQ(s60.albumsOnCard, 2);
+  // The camera gains an album after the caller sized its table.
+  ASSERT_EQ(NrkAlbumSetActive(&block, 3), NRK_OK);
+  ThumbnailInfo ti{};
+  ASSERT_EQ(NrkTakePicture(&block, 1, 0, &ti, nullptr), NRK_OK);
+  std::vector<NrkAlbumEntry> table(s60.albumsOnCard + 1);  // exact size: ASan catches an overrun
+  ASSERT_EQ(NrkAlbumGetAllName(&block, 1, table.data()), NRK_OK);
+  EXPECT_STREQ(table[2].name, "PARTY");
+  std::vector<char> names(15 * table[2].count);
+  ASSERT_EQ(NrkAlbumSetActive(&block, 2), NRK_OK);
+  ASSERT_EQ(NrkTakePicture(&block, 1, 0, &ti, nullptr), NRK_OK);  // PARTY now holds one more
+  ASSERT_EQ(NrkAlbumGetPictureName(&block, 1, 2, names.data()), NRK_OK);
+  EXPECT_STREQ(names.data(), "TMB00006.ZPT");
+}
+
+TEST_F(DriverHostTest, FullPictureThroughTheDriverWithProgress) {
+  ThumbnailInfo ti{};
+  ASSERT_EQ(NrkGetCameraPictInfo(&block, 0, 0, 1, 0, &ti, nullptr), NRK_OK);
+  std::vector<uint8_t> raw(ti.rawSize), out(1280 * 960 * 3);
+  NrkBuffer rb{raw.data(), static_cast<int32_t>(raw.size()), {0, 0}};
+  NrkBuffer ob{out.data(), static_cast<int32_t>(out.size()), {0, 0}};
+  static int steps;
+  steps = 0;
+  NrkProgressHook hook{[](int32_t phase, int32_t, int32_t, int32_t) -> int32_t {
+                         if (phase == NRK_PROGRESS_STEP) ++steps;
+                         return 1;
+                       },
+                       4};
+  line->damageReplies = 2;
+  ASSERT_EQ(NrkGetCameraPicture(&block, 0, 0, &ti, &rb, &ob, &hook), NRK_OK);
+  EXPECT_GT(steps, 10);
+  NrkBuffer small{out.data(), 100, {0, 0}};
+  EXPECT_EQ(NrkGetCameraPicture(&block, 0, 0, &ti, &rb, &small, nullptr), NRK_ERR_BUFFER);
+  NrkBuffer shortRaw{raw.data(), 100, {0, 0}};
+  EXPECT_EQ(NrkGetCameraPicture(&block, 0, 0, &ti, &shortRaw, &ob, nullptr), NRK_ERR_BUFFER);
+}
+
+TEST_F(DriverHostTest, ProgressFunctionCannotReenterTheDriver) {
+  ThumbnailInfo ti{};
+  ASSERT_EQ(NrkGetCameraPictInfo(&block, 0, 0, 1, 0, &ti, nullptr), NRK_OK);
+  std::vector<uint8_t> raw(ti.rawSize);
+  NrkBuffer rb{raw.data(), static_cast<int32_t>(raw.size()), {0, 0}};
+  static NrkCameraBlock* inner;
+  static NrkStatus innerResult;
+  inner = &block;
+  innerResult = 0;
+  NrkProgressHook hook{[](int32_t phase, int32_t, int32_t, int32_t) -> int32_t {
+                         NrkStatus48 a;
+                         NrkStatus60 b;
+                         if (phase == NRK_PROGRESS_STEP) innerResult = NrkGetStatus(inner, &a, &b);
+                         return 1;
+                       },
+                       1};
+  ASSERT_EQ(NrkGetNativePicture(&block, 0, 0, &ti, &rb, &hook), NRK_OK);
+  EXPECT_EQ(innerResult, NRK_ERR_REENTERED);
+}
+
+TEST(ErrorTable, EveryCodeHasANameAndAText) {
+  for (int code = -1026; code <= -1000; ++code) {
+    ASSERT_NE(norrik::ErrorName(code), nullptr) << code;
+    EXPECT_STRNE(norrik::ErrorText(code), "Unknown status code.") << code;
+  }
+  EXPECT_STREQ(norrik::ErrorName(-1005), "NRK_ERR_NO_CARD");
+  EXPECT_STREQ(norrik::ErrorName(-1022), "NRK_ERR_MEMORY_FULL");
+  EXPECT_STREQ(norrik::ErrorName(-1026), "NRK_ERR_TOO_MANY_ALBUMS");
+  EXPECT_EQ(norrik::ErrorName(-1027), nullptr);
+  EXPECT_TRUE(norrik::IsCommunicationError(-1002));
+  EXPECT_FALSE(norrik::IsCommunicationError(-1005));
+}
+
+}  // namespace
