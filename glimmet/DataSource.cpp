@@ -111,6 +111,7 @@ TW_UINT16 CDataSource::ReportResult(Result result) {
 
 void CDataSource::ReleaseConnection() {
   appIdentity_.Id = 0;
+  connected_ = false;
   capabilities_.reset();
   CAcquireLink* link = link_;
   link_ = nullptr;
@@ -120,7 +121,7 @@ void CDataSource::ReleaseConnection() {
 TW_UINT16 CDataSource::Entry(const Operation& op) {
   const bool identityOp = op.dg == DG_CONTROL && op.dat == DAT_IDENTITY;
   // 1. No application connected: only the identity and the opening are served.
-  if (appIdentity_.Id == 0) {
+  if (!connected_) {
     if (identityOp && (op.msg == MSG_GET || op.msg == MSG_OPENDS)) return ReportResult(Identity(op));
     return TWRC_FAILURE;
   }
@@ -133,7 +134,7 @@ TW_UINT16 CDataSource::Entry(const Operation& op) {
       std::memcpy(op.data, &sourceIdentity_, sizeof(TW_IDENTITY));
       return TWRC_SUCCESS;
     }
-    if (op.origin->Id == refusedApp_) {
+    if (refused_ && op.origin->Id == refusedApp_) {
       if (op.dg == DG_CONTROL && op.dat == DAT_STATUS && op.msg == MSG_GET &&
           IsWritable(op.data, sizeof(TW_STATUS))) {
         auto* status = static_cast<TW_STATUS*>(op.data);
@@ -143,7 +144,10 @@ TW_UINT16 CDataSource::Entry(const Operation& op) {
       }
       return TWRC_FAILURE;
     }
-    if (identityOp && op.msg == MSG_OPENDS) refusedApp_ = op.origin->Id;
+    if (identityOp && op.msg == MSG_OPENDS) {
+      refusedApp_ = op.origin->Id;
+      refused_ = true;
+    }
     return TWRC_FAILURE;
   }
   // 4. The connected application.
@@ -232,7 +236,7 @@ Result CDataSource::Identity(const Operation& op) {
       return Result::Ok();
     case MSG_OPENDS: {
       if (state_ != Closed) return Result::Fail(TWCC_SEQERROR);
-      if (appIdentity_.Id != 0) return Result::Fail(TWCC_MAXCONNECTIONS);
+      if (connected_) return Result::Fail(TWCC_MAXCONNECTIONS);
       if (!IsReadable(op.origin, sizeof(TW_IDENTITY)) || !IsReadable(op.data, sizeof(TW_IDENTITY)))
         return Result::Fail(TWCC_BADVALUE);
       try {
@@ -249,8 +253,16 @@ Result CDataSource::Identity(const Operation& op) {
         return r;
       }
       std::memcpy(&appIdentity_, op.origin, sizeof(TW_IDENTITY));
-      std::memcpy(&sourceIdentity_, op.data, sizeof(TW_IDENTITY));
-      if (appIdentity_.Id == 0) appIdentity_.Id = 0xffffffff;  // an Id of 0 would mean nobody
+      // The source manager's copy carries the Id it assigned. A manager that
+      // hands over the application's half-filled request instead (Wine's does)
+      // would blank our names: then only its Id is taken.
+      const auto* copy = static_cast<const TW_IDENTITY*>(op.data);
+      if (std::strncmp(copy->ProductName, sourceIdentity_.ProductName, sizeof copy->ProductName) == 0 &&
+          copy->Manufacturer[0])
+        std::memcpy(&sourceIdentity_, copy, sizeof(TW_IDENTITY));
+      else
+        sourceIdentity_.Id = copy->Id;
+      connected_ = true;
       state_ = Open;
       return Result::Ok();
     }

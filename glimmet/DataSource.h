@@ -77,7 +77,12 @@ class CDataSource {
   TW_IDENTITY sourceIdentity_{};
   TW_IDENTITY appIdentity_{};
   SourceState state_ = Closed;
+  // Whether an application is connected. Kept apart from its Id: some source
+  // managers (Wine's among them) never assign applications an Id, so they all
+  // arrive with Id 0.
+  bool connected_ = false;
   TW_UINT32 refusedApp_ = 0;
+  bool refused_ = false;
   std::unique_ptr<CCapabilityList> capabilities_;
   HMODULE module_;
   CAcquireLink* link_ = nullptr;  // owned

@@ -265,7 +265,7 @@ Result CDataSource::PendingXfers(const Operation& op) {
       pending->Count = TW_UINT16(std::min<uint32_t>(left, 0xffff));
       // Ending the last transfer may have asked the application to close us, and
       // a refusal released the connection: then the state is already settled.
-      if (appIdentity_.Id == 0) return Result::Ok();
+      if (!connected_) return Result::Ok();
       state_ = left > 0 ? TransferReady : Enabled;
       if (link_) link_->RefreshPictureCapabilities(capabilities_.get());
       return Result::Ok();

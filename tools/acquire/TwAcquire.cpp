@@ -79,6 +79,7 @@ bool OpenManager() {
   g_window = CreateWindowA("STATIC", "twacquire", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr);
   if (!Check("MSG_OPENDSM", Call(nullptr, DG_CONTROL, DAT_PARENT, MSG_OPENDSM, &g_window), nullptr)) return false;
   g_dsmOpen = true;
+  std::printf("application: Id=%lu\n", static_cast<unsigned long>(g_app.Id));
   return true;
 }
 
@@ -336,7 +337,11 @@ int main(int argc, char** argv) {
     if (needSource && !g_sourceOpen && !OpenSource(kDefaultSource)) break;
     if (a == "--list") ListSources();
     else if (a == "--open") { if (!g_sourceOpen && !OpenSource(next(kDefaultSource))) break; }
-    else if (a == "--identity") PrintIdentity("identity", g_source);
+    else if (a == "--identity") {
+      TW_IDENTITY own{};
+      if (Check("DAT_IDENTITY MSG_GET", Call(&g_source, DG_CONTROL, DAT_IDENTITY, MSG_GET, &own), &g_source))
+        PrintIdentity("identity", own);
+    }
     else if (a == "--caps") AllCapabilities();
     else if (a == "--get") GetCapability("MSG_GET", MSG_GET, uint16_t(ParseCapability(next(""))));
     else if (a == "--getcurrent") GetCapability("MSG_GETCURRENT", MSG_GETCURRENT, uint16_t(ParseCapability(next(""))));
