@@ -24,8 +24,12 @@ extern "C" HINSTANCE WINAPI GetGlimmetResourceHandle()
     return g_module;
 }
 
-// Exported at ordinal 2: the exit procedure that 16-bit libraries carry.
-extern "C" int WINAPI WEP(int exitType)
+// Exported as WEP at ordinal 2: the exit procedure that 16-bit libraries
+// carry. The linker orders the export names by these internal names, and the
+// loader looks names up by binary search, so the internal name must sort
+// before GetGlimmetResourceHandle just as "WEP" sorts before its decorated
+// "_GetGlimmetResourceHandle@0".
+extern "C" int WINAPI ExitProcedure(int exitType)
 {
     (void)exitType;
     return 1;

@@ -8,7 +8,7 @@ namespace art {
 
 namespace {
 
-constexpr uint16_t kAddString = 0x0403;  // CB_ADDSTRING
+constexpr uint16_t kAddString = 0x0403;
 
 struct ComboList {
     int control;
