@@ -10,6 +10,7 @@
 #include "farlow/core/AcquireApp.h"
 #include "farlow/core/CommErrorDlg.h"
 #include "farlow/core/ErrorReport.h"
+#include "framework/BitmapButton.h"
 #include "framework/Module.h"
 #include "hestrum/ResourceIds.h"
 
@@ -188,6 +189,49 @@ TEST_F(FarlowErrorReport, ConnectionParsesItsOwnIdentitiesWithTheNoAlbumText) {
   ASSERT_EQ(connection.ParseIdentity(&other, 0, id), 0);
   EXPECT_STREQ(id.albumName, "TRIP");
   EXPECT_EQ(connection.ParseIdentity(nullptr, 2, id), -1000);
+}
+
+}  // namespace
+
+namespace {
+
+// The framework with the resource library's own templates: initialisation
+// data fills the combo boxes and the image buttons find their bitmaps.
+std::vector<std::string> ComboItems(HWND combo) {
+  std::vector<std::string> items;
+  char text[128];
+  for (LRESULT i = 0, n = SendMessageA(combo, CB_GETCOUNT, 0, 0); i < n; ++i)
+    if (SendMessageA(combo, CB_GETLBTEXTLEN, i, 0) < 127 && SendMessageA(combo, CB_GETLBTEXT, i, (LPARAM)text) >= 0)
+      items.push_back(text);
+  return items;
+}
+
+TEST_F(FarlowErrorReport, ResourceLibraryTemplatesWorkWithTheFramework) {
+  CDialog host(IDD_COMM_ERROR);
+  ASSERT_TRUE(host.Create());
+  CDialog page(IDD_PREF_COM, &host);  // a property page template: a child window
+  ASSERT_TRUE(page.Create());
+  EXPECT_EQ(ComboItems(page.GetDlgItem(IDC_PCOM_SPEED)),
+            (std::vector<std::string>{"9600", "19200", "38400", "57600", "115200", "230400"}));
+
+  CDialog acquire(IDD_ACQUIRE);
+  ASSERT_TRUE(acquire.Create());
+  struct Case { int id; int size; } cases[] = {
+      {IDC_ACQ_CAMERA, 56}, {IDC_ACQ_DISK, 56}, {IDC_ACQ_ROTATE, 56}, {IDC_ACQ_TRANSFER_MANY, 56},
+      {IDC_ACQ_HELP, 38}, {IDC_ACQ_PREF, 38}, {IDC_ACQ_CMFUNC, 38}, {IDC_ACQ_CLOSE, 38},
+  };
+  for (const auto& c : cases) {
+    CBitmapButton button;
+    ASSERT_TRUE(button.AutoLoad(c.id, &acquire)) << c.id;
+    RECT r;
+    GetWindowRect(button.m_hWnd, &r);
+    EXPECT_EQ(r.right - r.left, c.size) << c.id;
+    EXPECT_EQ(r.bottom - r.top, c.size) << c.id;
+    EXPECT_NE(button.DisabledBitmap(), nullptr) << c.id;
+  }
+  acquire.DestroyWindow();
+  page.DestroyWindow();
+  host.DestroyWindow();
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "WinTestSupport.h"
+#include "farlow/core/AcquireApp.h"
 #include "farlow/core/CameraConnection.h"
 #include "farlow/core/Settings.h"
 
@@ -161,6 +162,37 @@ TEST(FarlowSettingsFile, LibraryReadsTheRealFileAtLoadAndWritesItAtUnload) {
   }
   // The file is where the profile functions put a name without a folder.
   EXPECT_NE(ReadWholeFile(WindowsDirectory() + "\\Farlow.INI").find("RedXChroma=0.500000"), std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+// Unload: the windows go first, then the current settings are written and
+// the connection is deleted.
+TEST(FarlowSettingsFile, ExitInstanceClosesTheWindowsAndWritesTheCurrentSettings) {
+  TestIniFile file;
+  CAcquireApp app;
+  delete app.m_connection;
+  app.m_connection = new CCameraConnection(file.Name());
+  app.m_connection->m_current.BaudRate = 576;
+  app.m_connection->m_current.CRTGamma = 1.8;
+  auto* acquire = new CDialog(0);
+  auto* progress = new CDialog(0);
+  ASSERT_TRUE(acquire->CreateEx(0, "STATIC", "acquire", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr));
+  ASSERT_TRUE(progress->CreateEx(0, "STATIC", "progress", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr));
+  HWND acquireWindow = acquire->m_hWnd, progressWindow = progress->m_hWnd;
+  app.m_acquireWindow = acquire;
+  app.m_progressWindow = progress;
+
+  app.ExitInstance();
+  EXPECT_FALSE(IsWindow(acquireWindow));
+  EXPECT_FALSE(IsWindow(progressWindow));
+  EXPECT_EQ(app.m_acquireWindow, nullptr);
+  EXPECT_EQ(app.m_progressWindow, nullptr);
+  EXPECT_EQ(app.m_connection, nullptr);
+  EXPECT_EQ(file.Read("Preferences", "BaudRate"), "576");
+  EXPECT_EQ(file.Read("Preferences", "CRTGamma"), "1.800000");
 }
 
 }  // namespace
