@@ -87,7 +87,7 @@ void CDialog::OnCancel() {
 
 BOOL CDialog::OnCommand(UINT id, UINT code, HWND control) {
   // Buttons, menus and the dialog manager's Enter and Esc.
-  if (code != BN_CLICKED && code != 0 && code != 1) return FALSE;
+  if (code > 1) return FALSE;  // 0: a click or a menu, 1: an accelerator
   if (id == IDOK) { OnOK(); return TRUE; }
   if (id == IDCANCEL) { OnCancel(); return TRUE; }
   return FALSE;

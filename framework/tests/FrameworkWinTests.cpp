@@ -89,6 +89,11 @@ class RecordingDialog : public CDialog {
     CDialog::OnDestroy();
   }
   void PostNcDestroy() override { log.push_back("ncdestroy"); }
+  LRESULT OnMessage(UINT message, WPARAM wParam, LPARAM lParam) override {
+    if (message == WM_NEXTDLGCTL && recordNextControl) log.push_back("nextdlgctl");
+    return CDialog::OnMessage(message, wParam, lParam);
+  }
+  bool recordNextControl = false;
   void (*onInit)(RecordingDialog&) = nullptr;
 };
 
@@ -162,28 +167,32 @@ TEST_F(Framework, DialogInitialisationDataFillsTheLists) {
 }
 
 TEST_F(Framework, MessageFilterGivesModelessDialogsTheirKeyboard) {
+  // The dialog manager turns Tab into WM_NEXTDLGCTL and Enter into the
+  // default button's command. What it does with the focus afterwards depends
+  // on which process holds the foreground, so the test watches the messages.
   RecordingDialog dialog(IDD_T_MODELESS);
   ASSERT_TRUE(dialog.Create());
-  HWND first = dialog.GetDlgItem(IDC_T_FIRST), second = dialog.GetDlgItem(IDC_T_SECOND);
-  ::SetActiveWindow(dialog.m_hWnd);
-  ::SetFocus(first);
-  ASSERT_EQ(::GetFocus(), first);
+  dialog.recordNextControl = true;
+  HWND first = dialog.GetDlgItem(IDC_T_FIRST);
+  auto count = [&](const char* entry) { return std::count(dialog.log.begin(), dialog.log.end(), entry); };
 
   // Without the filter Tab and Enter reach the edit control and do nothing.
   ::PostMessageA(first, WM_KEYDOWN, VK_TAB, 0);
   ::PostMessageA(first, WM_KEYDOWN, VK_RETURN, 0);
   Pump(false);
-  EXPECT_EQ(::GetFocus(), first);
+  EXPECT_EQ(count("nextdlgctl"), 0);
+  EXPECT_EQ(count("ok"), 0);
   EXPECT_TRUE(::IsWindow(dialog.m_hWnd));
 
-  // Through the filter Tab moves the focus and Enter presses the default button.
+  // Through the filter Tab moves to the next control and Enter presses the
+  // default button, which ends the modeless dialog.
   ::PostMessageA(first, WM_KEYDOWN, VK_TAB, 0);
   Pump(true);
-  EXPECT_EQ(::GetFocus(), second);
-  ::PostMessageA(second, WM_KEYDOWN, VK_RETURN, 0);
+  EXPECT_EQ(count("nextdlgctl"), 1);
+  ::PostMessageA(first, WM_KEYDOWN, VK_RETURN, 0);
   Pump(true);
+  EXPECT_EQ(count("ok"), 1);
   EXPECT_EQ(dialog.log.back(), "ncdestroy");
-  EXPECT_NE(std::find(dialog.log.begin(), dialog.log.end(), "ok"), dialog.log.end());
   EXPECT_EQ(dialog.m_hWnd, nullptr);
 
   // A message for a window the framework does not know is left to the caller.
