@@ -22,12 +22,22 @@ if(WIN32)
   endfunction()
   tamber_winpath(TAMBER_BIN_WINPATH ${CMAKE_BINARY_DIR}/bin)
   # A Windows test program run under wine through CTest.
+  # LOCK <name> keeps its tests from running at the same time as other tests
+  # holding the same lock (they share a file of the prefix, say); ENV <VAR=value>
+  # sets the environment of wine and the program.
   function(tamber_win_test name)
-    add_executable(${name} ${ARGN})
+    cmake_parse_arguments(ARG "" "LOCK;ENV" "" ${ARGN})
+    add_executable(${name} ${ARG_UNPARSED_ARGUMENTS})
     target_link_libraries(${name} PRIVATE gtest_main)
     target_compile_definitions(${name} PRIVATE TAMBER_BIN_DIR="${TAMBER_BIN_WINPATH}")
-    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120
-                         PROPERTIES TIMEOUT 120)
+    set(props TIMEOUT 120)
+    if(ARG_LOCK)
+      list(APPEND props RESOURCE_LOCK ${ARG_LOCK})
+    endif()
+    if(ARG_ENV)
+      list(APPEND props ENVIRONMENT "${ARG_ENV}")
+    endif()
+    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120 PROPERTIES ${props})
   endfunction()
 else()
   set(TAMBER_HOST ON)

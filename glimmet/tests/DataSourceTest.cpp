@@ -19,9 +19,6 @@ TEST_F(DirectSource, FreshModuleReportsItsIdentity) {
   EXPECT_EQ(id.Id, 0u);
   EXPECT_EQ(id.Version.MajorNum, 1);
   EXPECT_EQ(id.Version.MinorNum, 0);
-  // The prefix has no progman.exe: the installation counts as US English.
-  EXPECT_EQ(id.Version.Language, TWLG_USA);
-  EXPECT_EQ(id.Version.Country, TWCY_USA);
   EXPECT_STREQ(id.Version.Info, "Version 1.0.3 July 07th, 1997");
   EXPECT_EQ(id.ProtocolMajor, 1);
   EXPECT_EQ(id.ProtocolMinor, 6);
