@@ -2,7 +2,7 @@
 #include "farlow/core/SettingsValues.h"
 
 #include <cmath>
-#include <cstdio>
+#include <charconv>
 #include <limits>
 
 #include "framework/TextNumbers.h"
@@ -35,10 +35,13 @@ double ColourValueFromText(std::string_view text, double factory) {
 }
 
 std::string FormatColourValue(double value) {
-  // "%f" of the largest double is 316 characters; a bigger buffer never cuts.
+  // The text of "%f" (six decimals), but always with a point: printf would
+  // follow a C locale that the host application may have set. The largest
+  // double takes 316 characters, so the buffer never cuts.
   char text[400];
-  std::snprintf(text, sizeof text, "%f", value);
-  return text;
+  auto [end, error] = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, 6);
+  if (error != std::errc()) return "0.000000";
+  return std::string(text, end);
 }
 
 void SetFactoryColours(SettingsRecord& record) {

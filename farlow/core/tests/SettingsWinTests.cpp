@@ -3,6 +3,8 @@
 // real Farlow.INI read when Farlow.dll loads and written when it unloads.
 #include <gtest/gtest.h>
 
+#include <clocale>
+#include <cstdio>
 #include <string>
 
 #include "WinTestSupport.h"
@@ -193,6 +195,28 @@ TEST(FarlowSettingsFile, ExitInstanceClosesTheWindowsAndWritesTheCurrentSettings
   EXPECT_EQ(app.m_connection, nullptr);
   EXPECT_EQ(file.Read("Preferences", "BaudRate"), "576");
   EXPECT_EQ(file.Read("Preferences", "CRTGamma"), "1.800000");
+}
+
+}  // namespace
+
+namespace {
+
+// A host application may set a locale whose decimal separator is a comma;
+// the file keeps its points either way.
+TEST(FarlowSettingsFile, ApplicationLocaleDoesNotChangeTheFormat) {
+  const char* set = setlocale(LC_ALL, "German_Germany.1252");
+  if (!set) GTEST_SKIP() << "no German locale in this prefix";
+  char probe[16];
+  snprintf(probe, sizeof probe, "%f", 0.5);
+  TestIniFile file;
+  CCameraConnection connection(file.Name());
+  connection.SaveSettings({0, 96, 0, 0, 0.64, 0.33, 0.3, 0.6, 0.15, 0.06, 2.3, 6500.0});
+  SettingsRecord back{};
+  connection.LoadSettings(back);
+  setlocale(LC_ALL, "C");
+  EXPECT_EQ(file.Read("Preferences", "RedXChroma"), "0.640000") << "printf gives " << probe;
+  EXPECT_DOUBLE_EQ(back.RedX, 0.64);
+  EXPECT_DOUBLE_EQ(back.CRTGamma, 2.3);
 }
 
 }  // namespace
