@@ -39,8 +39,9 @@ TEST(IdentityLanguage, FollowsTheProgramManagersVersionResource) {
       {"progman_0c0a.exe", TWLG_USA, TWCY_USA},
   };
   for (const Case& c : cases) {
-    if (c.standIn)
+    if (c.standIn) {
       ASSERT_TRUE(CopyFileA((std::string(TAMBER_BIN_DIR) + "\\" + c.standIn).c_str(), ProgmanPath().c_str(), FALSE));
+    }
     TW_IDENTITY id = LoadedIdentity();
     DeleteFileA(ProgmanPath().c_str());
     EXPECT_EQ(id.Version.Language, c.language) << (c.standIn ? c.standIn : "no progman.exe");
