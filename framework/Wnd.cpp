@@ -1,6 +1,7 @@
 // CWnd: attaching objects to windows and routing messages to named handlers.
 #include "framework/Wnd.h"
 
+#include <string_view>
 #include <unordered_map>
 
 #include "framework/Module.h"
@@ -85,8 +86,18 @@ void CWnd::EndCreateHook() {
   }
 }
 
+namespace {
+// The input method's helper windows may be created inside the first window
+// creation of a thread; they are never the window being waited for.
+bool IsInputMethodWindow(HWND hwnd) {
+  char name[32] = {};
+  GetClassNameA(hwnd, name, sizeof name);
+  return lstrcmpiA(name, "IME") == 0 || std::string_view(name).starts_with("MSCTFIME");
+}
+}  // namespace
+
 LRESULT CALLBACK FrameworkCbtHook(int code, WPARAM wParam, LPARAM lParam) {
-  if (code == HCBT_CREATEWND && t_pending) {
+  if (code == HCBT_CREATEWND && t_pending && !IsInputMethodWindow(reinterpret_cast<HWND>(wParam))) {
     CWnd* wnd = t_pending;
     t_pending = wnd->m_outerCreating;
     wnd->Attach(reinterpret_cast<HWND>(wParam));

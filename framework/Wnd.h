@@ -101,6 +101,10 @@ class CWnd : public CObject {
   // The window rectangle of a child control in this window's client coordinates.
   RECT GetChildRect(int id) const;
   void CenterWindow() const;
+  // WM_SETICON: the big (32 x 32) or the small icon of the window.
+  HICON SetIcon(HICON icon, BOOL big) const {
+    return reinterpret_cast<HICON>(::SendMessageA(m_hWnd, WM_SETICON, big ? ICON_BIG : ICON_SMALL, reinterpret_cast<LPARAM>(icon)));
+  }
   int MessageBox(const std::string& text, const std::string& caption, UINT type) const {
     return ::MessageBoxA(m_hWnd, text.c_str(), caption.c_str(), type);
   }

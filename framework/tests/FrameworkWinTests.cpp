@@ -120,6 +120,23 @@ TEST_F(Framework, ModalDialogRunsItsHandlersInOrderAndReturnsTheResult) {
   }
 }
 
+TEST_F(Framework, DialogsOpenedFromInsideADialogAttachToTheirOwnObjects) {
+  static RecordingDialog* inner;
+  RecordingDialog outer(IDD_T_MODAL), nested(IDD_T_MODELESS);
+  inner = &nested;
+  nested.onInit = [](RecordingDialog& d) { d.EndDialog(5); };
+  outer.onInit = [](RecordingDialog& d) {
+    CDialog owned(IDD_T_MODELESS, &d);  // a modeless one inside too
+    owned.Create();
+    EXPECT_EQ(CWnd::FromHandlePermanent(owned.m_hWnd), &owned);
+    EXPECT_EQ(inner->DoModal(), 5);
+    d.EndDialog(9);
+  };
+  EXPECT_EQ(outer.DoModal(), 9);
+  EXPECT_EQ(outer.log, (std::vector<std::string>{"create", "init", "destroy", "ncdestroy"}));
+  EXPECT_EQ(nested.log, (std::vector<std::string>{"create", "init", "destroy", "ncdestroy"}));
+}
+
 TEST_F(Framework, FailedCreationFailsDoModalAndCreate) {
   RecordingDialog modal(IDD_T_MODAL);
   modal.failCreate = 1;
