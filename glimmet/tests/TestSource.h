@@ -18,7 +18,9 @@ inline FakeFarlowState* LoadFakeFarlow() {
   HMODULE farlow = LoadLibraryA((FakeDir() + "\\Farlow.dll").c_str());
   if (!farlow) return nullptr;
   auto state = reinterpret_cast<FakeFarlowStateFn>(reinterpret_cast<void*>(GetProcAddress(farlow, "FakeFarlow_State")));
-  return state ? state() : nullptr;
+  if (!state) return nullptr;
+  *state() = FakeFarlowState{};  // each test starts from the stand-in's defaults
+  return state();
 }
 
 template <class Fn>
@@ -74,6 +76,10 @@ class DirectSource : public ::testing::Test {
     ASSERT_NE(module, nullptr);
     entry = reinterpret_cast<DSENTRYPROC>(reinterpret_cast<void*>(GetProcAddress(module, "DS_Entry")));
     ASSERT_NE(entry, nullptr);
+  }
+  // Unloading destroys the data source, so the next test meets a fresh module.
+  void TearDown() override {
+    if (module) FreeLibrary(module);
   }
 
   TW_UINT16 Call(TW_IDENTITY* app, TW_UINT32 dg, TW_UINT16 dat, TW_UINT16 msg, void* data) {
