@@ -15,6 +15,7 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <new>
 
 namespace norrik::imaging {
@@ -118,11 +119,18 @@ const float* CameraLinear() {
 }
 
 constexpr int kEncodeSize = 65536;
+constexpr int kTableShift = 4;  // fractional bits of the full path's sums
 
-// Per-call tables of the colour pipeline.
+// Per-call tables of the colour pipeline. When the camera and the monitor
+// share their primaries (the factory values, or any change of gamma or white
+// alone) the correction is a gain per channel and each channel becomes one
+// 256-entry table; otherwise nine tables of products feed the 3 x 3 matrix
+// and a table encodes linear light for the monitor.
 struct Pipeline {
-  float m[9];                      // camera linear -> monitor linear * (kEncodeSize - 1)
-  std::vector<uint8_t> encode;     // monitor linear index -> monitor value
+  bool diagonal = false;
+  uint8_t direct[3][256];
+  int32_t product[9][256];       // m[i][j] * linear(v), in encode steps << kTableShift
+  std::vector<uint8_t> encode;   // linear index -> monitor value
 };
 
 Status BuildPipeline(const Processing& p, const Factors& gains, Pipeline& out) {
@@ -130,13 +138,34 @@ Status BuildPipeline(const Processing& p, const Factors& gains, Pipeline& out) {
   Status status = CorrectionMatrix(p.monitor, c);
   if (status != Status::Ok) return status;
   const double g[3] = {gains.red, gains.green, gains.blue};
+  Mat3 m;
+  double largest = 0.0;
+  for (int i = 0; i < 3; ++i)
+    for (int j = 0; j < 3; ++j) {
+      m[i * 3 + j] = c[i * 3 + j] * g[j];
+      largest = std::max(largest, std::fabs(m[i * 3 + j]));
+    }
+  const float* lin = CameraLinear();
+  const double inv = 1.0 / p.monitor.gamma;
+  out.diagonal = true;
   for (int i = 0; i < 3; ++i)
     for (int j = 0; j < 3; ++j)
-      out.m[i * 3 + j] = static_cast<float>(c[i * 3 + j] * g[j] * (kEncodeSize - 1));
+      if (i != j && std::fabs(m[i * 3 + j]) > 1e-9 * largest) out.diagonal = false;
+  if (out.diagonal) {
+    for (int ch = 0; ch < 3; ++ch)
+      for (int v = 0; v < 256; ++v) {
+        const double x = std::clamp(m[ch * 4] * lin[v], 0.0, 1.0);
+        out.direct[ch][v] = static_cast<uint8_t>(std::lround(255.0 * std::pow(x, inv)));
+      }
+    return Status::Ok;
+  }
+  const double top = kEncodeSize - 1;
+  for (int k = 0; k < 9; ++k)
+    for (int v = 0; v < 256; ++v)
+      out.product[k][v] = static_cast<int32_t>(std::lround(m[k] * lin[v] * top * (1 << kTableShift)));
   // encode[i] = round(255 * (i / top)^(1 / gamma)), filled level by level:
   // level k starts where (i / top) reaches ((k - 0.5) / 255)^gamma.
   out.encode.resize(kEncodeSize);
-  const double top = kEncodeSize - 1;
   int from = 0;
   for (int k = 0; k < 256; ++k) {
     int to = kEncodeSize;  // first index of level k + 1
@@ -150,49 +179,112 @@ Status BuildPipeline(const Processing& p, const Factors& gains, Pipeline& out) {
   return Status::Ok;
 }
 
+inline int EncodeIndex(int32_t sum) {
+  return std::clamp((sum + (1 << (kTableShift - 1))) >> kTableShift, 0, kEncodeSize - 1);
+}
+
+// Runs the pipeline over the picture, writing each pixel where the turn puts
+// it. Bpp 3: blue, green, red; 1: grey.
+template <int Bpp, bool Diagonal>
+void Render(const Image& picture, const Pipeline& pipe, int rotation, uint8_t* out, size_t rowBytes) {
+  const int w = picture.width, h = picture.height;
+  const ptrdiff_t stride = static_cast<ptrdiff_t>(rowBytes);
+  const uint8_t* enc = pipe.encode.data();
+  for (int y = 0; y < h; ++y) {
+    // Where source pixel (0, y) lands and how the destination moves with x
+    // (rows in out are bottom-up).
+    uint8_t* d;
+    ptrdiff_t step;
+    switch (rotation) {
+      case 0: d = out + stride * (h - 1 - y); step = Bpp; break;
+      case 1: d = out + static_cast<ptrdiff_t>(y) * Bpp; step = stride; break;
+      case 2: d = out + stride * y + static_cast<ptrdiff_t>(w - 1) * Bpp; step = -Bpp; break;
+      default: d = out + stride * (w - 1) + static_cast<ptrdiff_t>(h - 1 - y) * Bpp; step = -stride; break;
+    }
+    const uint8_t* s = picture.rgb.data() + static_cast<size_t>(y) * w * 3;
+    for (int x = 0; x < w; ++x, s += 3, d += step) {
+      uint8_t er, eg, eb;
+      if constexpr (Diagonal) {
+        er = pipe.direct[0][s[0]];
+        eg = pipe.direct[1][s[1]];
+        eb = pipe.direct[2][s[2]];
+      } else {
+        const int r = s[0], g = s[1], b = s[2];
+        const auto* t = pipe.product;
+        er = enc[EncodeIndex(t[0][r] + t[1][g] + t[2][b])];
+        eg = enc[EncodeIndex(t[3][r] + t[4][g] + t[5][b])];
+        eb = enc[EncodeIndex(t[6][r] + t[7][g] + t[8][b])];
+      }
+      if constexpr (Bpp == 3) {
+        d[0] = eb;
+        d[1] = eg;
+        d[2] = er;
+      } else {
+        d[0] = static_cast<uint8_t>((77 * er + 150 * eg + 29 * eb + 128) >> 8);
+      }
+    }
+  }
+}
+
 // ---- Scaling ----
 
-// Source taps of each output coordinate along one axis.
+// Source taps of each output coordinate along one axis, with weights in
+// 1/65536 that sum to exactly 65536. Integer arithmetic only, so that every
+// compiler and floating-point unit makes the same pixels.
 struct Axis {
   std::vector<int> first;
   std::vector<int> count;
-  std::vector<float> weights;  // count[i] weights per output i, concatenated
-  std::vector<size_t> start;   // index into weights
+  std::vector<uint32_t> weights;  // count[i] weights per output i, concatenated
+  std::vector<size_t> start;      // index into weights
 };
+
+constexpr uint32_t kOne = 1u << 16;
 
 void BuildAxis(int srcN, int dstN, Axis& axis) {
   axis.first.resize(dstN);
   axis.count.resize(dstN);
   axis.start.resize(dstN);
   axis.weights.clear();
-  const double scale = static_cast<double>(srcN) / dstN;
+  const int64_t n = srcN, m = dstN;
   for (int i = 0; i < dstN; ++i) {
     axis.start[i] = axis.weights.size();
     if (dstN < srcN) {
-      // Area average over [i * scale, (i + 1) * scale).
-      const double lo = i * scale, hi = (i + 1) * scale;
-      const int a = static_cast<int>(std::floor(lo));
-      const int b = std::min(srcN, static_cast<int>(std::ceil(hi)));
+      // Area average: output i covers [i * n, (i + 1) * n) and source s
+      // covers [s * m, (s + 1) * m), both in units of 1 / m source pixels.
+      const int64_t lo = i * n, hi = (i + 1) * n;
+      const int a = static_cast<int>(lo / m);
+      const int b = static_cast<int>(std::min<int64_t>(n, (hi + m - 1) / m));
       axis.first[i] = a;
       axis.count[i] = b - a;
+      uint32_t sum = 0;
       for (int s = a; s < b; ++s) {
-        const double cover = std::min<double>(hi, s + 1) - std::max<double>(lo, s);
-        axis.weights.push_back(static_cast<float>(cover / scale));
+        const int64_t cover = std::min<int64_t>(hi, (s + 1) * m) - std::max<int64_t>(lo, s * m);
+        const auto w = static_cast<uint32_t>(cover * kOne / n);
+        axis.weights.push_back(w);
+        sum += w;
       }
+      axis.weights[axis.start[i]] += kOne - sum;
     } else {
-      // Bilinear between the two nearest source centres.
-      double pos = (i + 0.5) * scale - 0.5;
-      pos = std::clamp(pos, 0.0, static_cast<double>(srcN - 1));
-      const int a = std::min(static_cast<int>(pos), srcN - 1);
-      const int b = std::min(a + 1, srcN - 1);
-      const float t = static_cast<float>(pos - a);
+      // Bilinear between the two nearest source centres: the centre of
+      // output i lies at ((2i + 1) n - m) / (2m) in source pixels.
+      const int64_t num = (2 * i + 1) * n - m, den = 2 * m;
+      int a = 0;
+      uint32_t t = 0;
+      if (num > 0) {
+        a = static_cast<int>(num / den);
+        t = static_cast<uint32_t>((num % den) * kOne / den);
+      }
+      if (a >= srcN - 1) {
+        a = srcN - 1;
+        t = 0;
+      }
       axis.first[i] = a;
-      if (b == a) {
+      if (t == 0) {
         axis.count[i] = 1;
-        axis.weights.push_back(1.0f);
+        axis.weights.push_back(kOne);
       } else {
         axis.count[i] = 2;
-        axis.weights.push_back(1.0f - t);
+        axis.weights.push_back(kOne - t);
         axis.weights.push_back(t);
       }
     }
@@ -203,40 +295,41 @@ Status ResizeImpl(const Image& src, int width, int height, Image& out) {
   Axis ax, ay;
   BuildAxis(src.width, width, ax);
   BuildAxis(src.height, height, ay);
-  // Horizontal pass into float rows, then the vertical pass.
-  std::vector<float> h(static_cast<size_t>(src.height) * width * 3);
+  // Horizontal pass into rows of 1/256 units, then the vertical pass.
+  std::vector<uint32_t> h(static_cast<size_t>(src.height) * width * 3);
   for (int y = 0; y < src.height; ++y) {
     const uint8_t* row = src.rgb.data() + static_cast<size_t>(y) * src.width * 3;
-    float* d = h.data() + static_cast<size_t>(y) * width * 3;
+    uint32_t* d = h.data() + static_cast<size_t>(y) * width * 3;
     for (int x = 0; x < width; ++x) {
-      float r = 0, g = 0, b = 0;
-      const float* w = ax.weights.data() + ax.start[x];
+      uint32_t r = 0, g = 0, b = 0;
+      const uint32_t* w = ax.weights.data() + ax.start[x];
       const uint8_t* s = row + static_cast<size_t>(ax.first[x]) * 3;
       for (int k = 0; k < ax.count[x]; ++k, s += 3) {
         r += w[k] * s[0];
         g += w[k] * s[1];
         b += w[k] * s[2];
       }
-      d[x * 3] = r;
-      d[x * 3 + 1] = g;
-      d[x * 3 + 2] = b;
+      d[x * 3] = (r + 128) >> 8;
+      d[x * 3 + 1] = (g + 128) >> 8;
+      d[x * 3 + 2] = (b + 128) >> 8;
     }
   }
   Image result;
   result.width = width;
   result.height = height;
   result.rgb.resize(static_cast<size_t>(width) * height * 3);
-  std::vector<float> acc(static_cast<size_t>(width) * 3);
+  std::vector<uint64_t> acc(static_cast<size_t>(width) * 3);
   for (int y = 0; y < height; ++y) {
-    std::fill(acc.begin(), acc.end(), 0.0f);
-    const float* w = ay.weights.data() + ay.start[y];
+    std::fill(acc.begin(), acc.end(), 0);
+    const uint32_t* w = ay.weights.data() + ay.start[y];
     for (int k = 0; k < ay.count[y]; ++k) {
-      const float* s = h.data() + static_cast<size_t>(ay.first[y] + k) * width * 3;
-      for (size_t i = 0; i < acc.size(); ++i) acc[i] += w[k] * s[i];
+      const uint32_t* s = h.data() + static_cast<size_t>(ay.first[y] + k) * width * 3;
+      for (size_t i = 0; i < acc.size(); ++i) acc[i] += uint64_t(w[k]) * s[i];
     }
     uint8_t* d = result.rgb.data() + static_cast<size_t>(y) * width * 3;
+    // acc is in 1/(256 * 65536) units.
     for (size_t i = 0; i < acc.size(); ++i)
-      d[i] = static_cast<uint8_t>(std::clamp(acc[i] + 0.5f, 0.0f, 255.0f));
+      d[i] = static_cast<uint8_t>(std::min<uint64_t>(255, (acc[i] + (1ull << 23)) >> 24));
   }
   out = std::move(result);
   return Status::Ok;
@@ -261,42 +354,39 @@ Status Resize(const Image& src, int width, int height, Image& out) {
 Factors EstimateWhiteBalance(const Image& src) {
   Factors none;
   if (!src.IsValid()) return none;
-  // Look at about 64k samples; the scene's white is the mean of the brightest
-  // twentieth of them that are not clipped, or of all of them (grey world)
-  // when the picture has too few such samples.
+  // About 16k samples, binned by brightness with the sums of their linear
+  // channels. The scene's white is the mean of the brightest twentieth of
+  // the samples that are not clipped, or of all of them (grey world) when
+  // the picture has too few such samples.
   const size_t pixels = static_cast<size_t>(src.width) * src.height;
-  const int step = std::max(1, static_cast<int>(std::sqrt(pixels / 65536.0)));
+  const int step = std::max(1, static_cast<int>(std::sqrt(pixels / 16384.0)));
   const float* lin = CameraLinear();
-  uint32_t histogram[256] = {};
+  struct Bin { uint32_t count = 0; double sum[3] = {}; };
+  std::array<Bin, 256> bins{};
   size_t total = 0;
-  for (int y = 0; y < src.height; y += step) {
+  for (int y = step / 2; y < src.height; y += step) {
     const uint8_t* row = src.rgb.data() + static_cast<size_t>(y) * src.width * 3;
-    for (int x = 0; x < src.width; x += step) {
+    for (int x = step / 2; x < src.width; x += step) {
       const uint8_t* s = row + static_cast<size_t>(x) * 3;
       if (s[0] >= 250 || s[1] >= 250 || s[2] >= 250) continue;
-      ++histogram[(77 * s[0] + 150 * s[1] + 29 * s[2] + 128) >> 8];
+      Bin& bin = bins[(77 * s[0] + 150 * s[1] + 29 * s[2] + 128) >> 8];
+      ++bin.count;
+      for (int c = 0; c < 3; ++c) bin.sum[c] += lin[s[c]];
       ++total;
     }
   }
   if (total == 0) return none;
-  int threshold = 255;
-  size_t above = 0;
-  while (threshold > 0 && above + histogram[threshold] < total / 20 + 1) above += histogram[threshold--];
-  double sum[3] = {}, sumAll[3] = {};
-  size_t n = 0;
-  for (int y = 0; y < src.height; y += step) {
-    const uint8_t* row = src.rgb.data() + static_cast<size_t>(y) * src.width * 3;
-    for (int x = 0; x < src.width; x += step) {
-      const uint8_t* s = row + static_cast<size_t>(x) * 3;
-      if (s[0] >= 250 || s[1] >= 250 || s[2] >= 250) continue;
-      for (int c = 0; c < 3; ++c) sumAll[c] += lin[s[c]];
-      if (((77 * s[0] + 150 * s[1] + 29 * s[2] + 128) >> 8) >= threshold) {
-        for (int c = 0; c < 3; ++c) sum[c] += lin[s[c]];
-        ++n;
-      }
+  double bright[3] = {}, all[3] = {};
+  size_t taken = 0;
+  for (int level = 255; level >= 0; --level) {
+    const Bin& bin = bins[level];
+    for (int c = 0; c < 3; ++c) all[c] += bin.sum[c];
+    if (taken < total / 20 + 1) {
+      taken += bin.count;
+      for (int c = 0; c < 3; ++c) bright[c] += bin.sum[c];
     }
   }
-  const double* use = (n >= 16) ? sum : sumAll;
+  const double* use = (taken >= 16) ? bright : all;
   if (use[0] <= 1e-9 || use[1] <= 1e-9 || use[2] <= 1e-9) return none;
   Factors f;
   f.red = std::clamp(use[1] / use[0], 0.25, 4.0);
@@ -342,45 +432,15 @@ Status Process(const Image& src, const WhiteBalanceSets& sets, const Processing&
     }
     if (p.whiteBalanceMode == kWhiteBalanceAuto) gains = EstimateWhiteBalance(*picture);
 
-    Pipeline pipe;
+    auto owned = std::make_unique<Pipeline>();
+    Pipeline& pipe = *owned;
     Status status = BuildPipeline(p, gains, pipe);
     if (status != Status::Ok) return status;
 
-    const float* lin = CameraLinear();
-    const uint8_t* enc = pipe.encode.data();
-    const float* m = pipe.m;
-    const int w = picture->width, h = picture->height;
-    const ptrdiff_t stride = static_cast<ptrdiff_t>(rowBytes);
-    constexpr float kTop = static_cast<float>(kEncodeSize - 1);
-    for (int y = 0; y < h; ++y) {
-      // Where source pixel (0, y) lands and how the destination moves with x
-      // (rows in out are bottom-up).
-      uint8_t* d;
-      ptrdiff_t step;
-      switch (p.rotation) {
-        case 0: d = out + stride * (h - 1 - y); step = bpp; break;
-        case 1: d = out + static_cast<ptrdiff_t>(y) * bpp; step = stride; break;
-        case 2: d = out + stride * y + static_cast<ptrdiff_t>(w - 1) * bpp; step = -bpp; break;
-        default: d = out + stride * (w - 1) + static_cast<ptrdiff_t>(h - 1 - y) * bpp; step = -stride; break;
-      }
-      const uint8_t* s = picture->rgb.data() + static_cast<size_t>(y) * w * 3;
-      for (int x = 0; x < w; ++x, s += 3, d += step) {
-        const float r = lin[s[0]], g = lin[s[1]], b = lin[s[2]];
-        const float R = std::clamp(m[0] * r + m[1] * g + m[2] * b, 0.0f, kTop);
-        const float G = std::clamp(m[3] * r + m[4] * g + m[5] * b, 0.0f, kTop);
-        const float B = std::clamp(m[6] * r + m[7] * g + m[8] * b, 0.0f, kTop);
-        const uint8_t er = enc[static_cast<int>(R + 0.5f)];
-        const uint8_t eg = enc[static_cast<int>(G + 0.5f)];
-        const uint8_t eb = enc[static_cast<int>(B + 0.5f)];
-        if (bpp == 3) {
-          d[0] = eb;
-          d[1] = eg;
-          d[2] = er;
-        } else {
-          d[0] = static_cast<uint8_t>((77 * er + 150 * eg + 29 * eb + 128) >> 8);
-        }
-      }
-    }
+    if (bpp == 3)
+      (pipe.diagonal ? Render<3, true> : Render<3, false>)(*picture, pipe, p.rotation, out, rowBytes);
+    else
+      (pipe.diagonal ? Render<1, true> : Render<1, false>)(*picture, pipe, p.rotation, out, rowBytes);
     if (rowBytes > minRow)
       for (int y = 0; y < outH; ++y) std::memset(out + rowBytes * y + minRow, 0, rowBytes - minRow);
     if (result) {

@@ -385,7 +385,9 @@ TEST(ZptReader, RandomDamageNeverEscapesTheBuffer) {
       Image out;
       const Status d = DecodeImage(p, out);
       ASSERT_TRUE(d == Status::Ok || d == Status::BadImage) << StatusName(d);
-      if (d == Status::Ok) ASSERT_TRUE(out.IsValid());
+      if (d == Status::Ok) {
+        ASSERT_TRUE(out.IsValid());
+      }
     }
     EXPECT_GT(accepted, 0) << "some damage lands in values that stay valid";
   }
