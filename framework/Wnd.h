@@ -123,6 +123,9 @@ class CWnd : public CObject {
     return result;
   }
   bool m_ownsWindow = false;  // created by this object: destroyed with it
+  // Routes one message through this object as its window procedure would;
+  // for windows that receive a message before they are attached.
+  LRESULT Dispatch(UINT message, WPARAM wParam, LPARAM lParam);
 
  private:
   friend LRESULT CALLBACK FrameworkWndProc(HWND, UINT, WPARAM, LPARAM);
@@ -130,7 +133,6 @@ class CWnd : public CObject {
   void BeginCreateHook();
   void EndCreateHook();
   void Attach(HWND hwnd);
-  LRESULT Dispatch(UINT message, WPARAM wParam, LPARAM lParam);
 
   WNDPROC m_previousProc = nullptr;
   CWnd* m_outerCreating = nullptr;

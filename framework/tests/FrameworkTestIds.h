@@ -11,3 +11,10 @@
 #define IDD_T_BITMAPS    1300
 #define IDC_T_IMAGE      1301
 #define IDC_T_NOIMAGE    1302
+#define IDD_T_HOST       1400
+#define IDC_T_PLACE      1401
+#define IDD_T_PAGE1      1500
+#define IDC_T_PAGE1_EDIT 1501
+#define IDC_T_PAGE1_APPLY 1502
+#define IDD_T_PAGE2      1600
+#define IDC_T_PAGE2_CHECK 1601

@@ -12,6 +12,7 @@
 #include "framework/Dialog.h"
 #include "framework/Gdi.h"
 #include "framework/Module.h"
+#include "framework/PropertySheet.h"
 #include "framework/WinApp.h"
 
 namespace {
@@ -308,6 +309,111 @@ TEST_F(Framework, ModuleNamesItsProfileAndHelpFiles) {
   EXPECT_EQ(g_app.m_profileName, "framework_win_tests.INI");
   ASSERT_GT(g_app.m_helpPath.size(), 4u);
   EXPECT_EQ(g_app.m_helpPath.substr(g_app.m_helpPath.size() - 24), "\\framework_win_tests.HLP");
+}
+
+// A page and a sheet that record what reaches them.
+class RecordingPage : public CPropertyPage {
+ public:
+  RecordingPage(UINT id, std::vector<std::string>* log, const char* name) : CPropertyPage(id), m_log(log), m_name(name) {}
+  BOOL OnInitDialog() override { Note("init"); return CPropertyPage::OnInitDialog(); }
+  BOOL OnSetActive() override { Note("setactive"); return CPropertyPage::OnSetActive(); }
+  BOOL OnKillActive() override { Note("killactive"); return !refuseLeave; }
+  BOOL OnApply() override { Note("apply"); return TRUE; }
+  void OnReset() override { Note("reset"); }
+  BOOL OnCommand(UINT id, UINT code, HWND control) override {
+    if (id == IDC_T_PAGE1_APPLY && code == BN_CLICKED) { Note("own apply"); return TRUE; }
+    return CPropertyPage::OnCommand(id, code, control);
+  }
+  void OnDestroy() override { Note("destroy"); CPropertyPage::OnDestroy(); }
+  bool refuseLeave = false;
+ private:
+  void Note(const char* what) { m_log->push_back(m_name + " " + what); }
+  std::vector<std::string>* m_log;
+  std::string m_name;
+};
+
+class RecordingSheet : public CPropertySheet {
+ public:
+  RecordingSheet(std::vector<std::string>* log, CWnd* parent) : CPropertySheet("Sheet", parent), m_log(log) {}
+  int OnCreate(CREATESTRUCTA* cs) override { m_log->push_back("sheet create"); return CPropertySheet::OnCreate(cs); }
+  BOOL OnInitDialog() override {
+    BOOL result = CPropertySheet::OnInitDialog();
+    m_log->push_back("sheet init");
+    return result;
+  }
+ private:
+  std::vector<std::string>* m_log;
+};
+
+TEST_F(Framework, PropertySheetEmbeddedInAHostDialog) {
+  static std::vector<std::string> log;
+  static bool checked;
+  log.clear();
+  checked = false;
+  RecordingDialog host(IDD_T_HOST);
+  host.onInit = [](RecordingDialog& d) {
+    RecordingPage first(IDD_T_PAGE1, &log, "first"), second(IDD_T_PAGE2, &log, "second");
+    RecordingSheet sheet(&log, &d);
+    sheet.m_extraFlags = PSH_NOAPPLYNOW;
+    sheet.AddPage(&first);
+    sheet.AddPage(&second);
+    ASSERT_TRUE(sheet.Create(&d, WS_CHILD | WS_VISIBLE | WS_TABSTOP | DS_MODALFRAME,
+                             WS_EX_NOPARENTNOTIFY | WS_EX_TRANSPARENT));
+    EXPECT_EQ(CWnd::FromHandlePermanent(sheet.m_hWnd), &sheet);
+    EXPECT_EQ(::GetParent(sheet.m_hWnd), d.m_hWnd);
+    const LONG style = ::GetWindowLongA(sheet.m_hWnd, GWL_STYLE);
+    EXPECT_TRUE(style & WS_CHILD);
+    EXPECT_FALSE(style & WS_POPUP);
+    EXPECT_FALSE(::IsWindowVisible(sheet.GetDlgItem(IDOK)));  // the host has the buttons
+    EXPECT_EQ(::SendMessageA(sheet.GetTabControl(), TCM_GETITEMCOUNT, 0, 0), 2);
+    EXPECT_EQ(log, (std::vector<std::string>{"sheet create", "first init", "first setactive", "sheet init"}));
+    EXPECT_EQ(sheet.GetActivePage(), &first);
+
+    log.clear();
+    ::SendMessageA(first.GetDlgItem(IDC_T_PAGE1_APPLY), BM_CLICK, 0, 0);
+    first.refuseLeave = true;
+    sheet.SetActivePage(1);  // refused: the first page stays
+    EXPECT_EQ(sheet.GetActivePage(), &first);
+    first.refuseLeave = false;
+    sheet.SetActivePage(1);
+    EXPECT_EQ(sheet.GetActivePage(), &second);
+    EXPECT_EQ(log, (std::vector<std::string>{"first own apply", "first killactive", "first killactive", "second init",
+                                             "second setactive"}));
+    checked = true;
+    d.EndDialog(IDOK);
+    // The sheet object goes first and takes its window and the pages' with it.
+  };
+  EXPECT_EQ(host.DoModal(), IDOK);
+  EXPECT_TRUE(checked);
+}
+
+// Presses the button of the sheet captioned "Sheet" once its loop runs.
+int g_sheetButton;
+void CALLBACK PressSheetButton(HWND, UINT, UINT_PTR, DWORD) {
+  for (HWND w = ::GetTopWindow(nullptr); w; w = ::GetWindow(w, GW_HWNDNEXT)) {
+    char text[32] = {};
+    ::GetWindowTextA(w, text, sizeof text);
+    if (::GetWindowThreadProcessId(w, nullptr) == ::GetCurrentThreadId() && std::string(text) == "Sheet")
+      ::PostMessageA(w, PSM_PRESSBUTTON, g_sheetButton, 0);
+  }
+}
+
+TEST_F(Framework, ModalPropertySheetEndsWithOkOrCancel) {
+  struct Case { int button; INT_PTR result; const char* notice; } cases[] = {
+      {PSBTN_OK, IDOK, "first apply"}, {PSBTN_CANCEL, IDCANCEL, "first reset"}};
+  for (const auto& c : cases) {
+    static std::vector<std::string> log;
+    log.clear();
+    RecordingPage first(IDD_T_PAGE1, &log, "first");
+    RecordingSheet sheet(&log, nullptr);
+    sheet.AddPage(&first);
+    g_sheetButton = c.button;
+    UINT_PTR timer = ::SetTimer(nullptr, 0, 20, &PressSheetButton);
+    EXPECT_EQ(sheet.DoModal(), c.result);
+    ::KillTimer(nullptr, timer);
+    EXPECT_NE(std::find(log.begin(), log.end(), c.notice), log.end()) << c.notice;
+    EXPECT_EQ(sheet.m_hWnd, nullptr);
+  }
 }
 
 TEST_F(Framework, ResourceHandleSelectsWhereStringsComeFrom) {
