@@ -162,12 +162,18 @@ LRESULT CWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
     case WM_CREATE: return OnCreate(reinterpret_cast<CREATESTRUCTA*>(lParam));
     case WM_DESTROY: OnDestroy(); return 0;
-    case WM_COMMAND:
+    case WM_COMMAND: {
+      CWnd* control = FromHandlePermanent(reinterpret_cast<HWND>(lParam));
+      if (control && control != this && control->OnReflectedCommand(HIWORD(wParam))) return 0;
       if (OnCommand(LOWORD(wParam), HIWORD(wParam), reinterpret_cast<HWND>(lParam))) return 0;
       return Default();
+    }
     case WM_NOTIFY: {
+      auto* header = reinterpret_cast<NMHDR*>(lParam);
       LRESULT result = 0;
-      if (OnNotify(reinterpret_cast<NMHDR*>(lParam), &result)) return result;
+      CWnd* control = header ? FromHandlePermanent(header->hwndFrom) : nullptr;
+      if (control && control != this && control->OnReflectedNotify(header, &result)) return result;
+      if (header && OnNotify(header, &result)) return result;
       return Default();
     }
     case WM_PAINT: OnPaint(); return 0;

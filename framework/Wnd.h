@@ -74,6 +74,11 @@ class CWnd : public CObject {
   // control is attached to an object of this module.
   virtual BOOL OnDrawItem(UINT id, DRAWITEMSTRUCT* item);
   virtual void DrawItem(DRAWITEMSTRUCT* item) {}
+  // Notifications of a control reach the control's own object first (a tree
+  // that expands itself, a list that fills itself); TRUE means taken, and the
+  // parent's OnCommand or OnNotify does not see it.
+  virtual BOOL OnReflectedCommand(UINT code) { return FALSE; }
+  virtual BOOL OnReflectedNotify(NMHDR* header, LRESULT* result) { return FALSE; }
   // Any message without a named handler.
   virtual LRESULT OnMessage(UINT message, WPARAM wParam, LPARAM lParam);
 

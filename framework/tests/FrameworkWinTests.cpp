@@ -9,6 +9,7 @@
 
 #include "FrameworkTestIds.h"
 #include "framework/BitmapButton.h"
+#include "framework/Controls.h"
 #include "framework/Dialog.h"
 #include "framework/Gdi.h"
 #include "framework/Module.h"
@@ -414,6 +415,68 @@ TEST_F(Framework, ModalPropertySheetEndsWithOkOrCancel) {
     EXPECT_NE(std::find(log.begin(), log.end(), c.notice), log.end()) << c.notice;
     EXPECT_EQ(sheet.m_hWnd, nullptr);
   }
+}
+
+// A button that takes its own clicks, as a control class that handles its
+// notifications itself does.
+class SelfClickingButton : public CWnd {
+ public:
+  BOOL OnReflectedCommand(UINT code) override {
+    if (code != BN_CLICKED || !takeClicks) return FALSE;
+    ++clicks;
+    return TRUE;
+  }
+  bool takeClicks = true;
+  int clicks = 0;
+};
+
+TEST_F(Framework, ControlsSeeTheirOwnNotificationsFirst) {
+  static int parentSaw;
+  parentSaw = 0;
+  class Parent : public CDialog {
+   public:
+    using CDialog::CDialog;
+    BOOL OnCommand(UINT id, UINT code, HWND control) override {
+      if (id == IDC_T_BUTTON) { ++parentSaw; return TRUE; }
+      return CDialog::OnCommand(id, code, control);
+    }
+  } parent(IDD_T_MODAL);
+  ASSERT_TRUE(parent.Create());
+  SelfClickingButton button;
+  ASSERT_TRUE(button.SubclassDlgItem(IDC_T_BUTTON, &parent));
+  ::SendMessageA(button.m_hWnd, BM_CLICK, 0, 0);
+  EXPECT_EQ(button.clicks, 1);
+  EXPECT_EQ(parentSaw, 0);
+  button.takeClicks = false;  // declined: the parent gets it
+  ::SendMessageA(button.m_hWnd, BM_CLICK, 0, 0);
+  EXPECT_EQ(button.clicks, 1);
+  EXPECT_EQ(parentSaw, 1);
+}
+
+TEST_F(Framework, ProgressControlThroughDataExchange) {
+  static CProgressCtrl* bar;
+  CProgressCtrl progress;
+  bar = &progress;
+  class WithBar : public CDialog {
+   public:
+    using CDialog::CDialog;
+    void DoDataExchange(CDataExchange& dx) override { DDX_Control(dx, 77, *bar); }
+    int OnCreate(CREATESTRUCTA* cs) override {
+      int r = CDialog::OnCreate(cs);
+      ::CreateWindowExA(0, PROGRESS_CLASSA, "", WS_CHILD, 0, 0, 100, 10, m_hWnd, reinterpret_cast<HMENU>(77),
+                        nullptr, nullptr);
+      return r;
+    }
+  } dialog(IDD_T_MODELESS);
+  INITCOMMONCONTROLSEX init{sizeof init, ICC_PROGRESS_CLASS};
+  InitCommonControlsEx(&init);
+  ASSERT_TRUE(dialog.Create());
+  ASSERT_NE(progress.m_hWnd, nullptr);  // bound when the dialog initialised
+  progress.SetRange(10, 20);
+  progress.SetPos(15);
+  EXPECT_EQ(progress.GetPos(), 15);
+  progress.SetPos(99);
+  EXPECT_EQ(progress.GetPos(), 20);  // kept within the range
 }
 
 TEST_F(Framework, ResourceHandleSelectsWhereStringsComeFrom) {
