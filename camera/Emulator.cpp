@@ -195,7 +195,15 @@ int main(int argc, char** argv) {
   Clock::time_point cutUntil{};
   uint64_t cutBase = 0;  // picture bytes sent when the cut was asked for
   bool cutActive = false;
-  const auto handler = [&](const norrik::proto::Frame& rq, norrik::proto::Frame& rp) { camera.Handle(rq, rp); };
+  bool sessionLost = false;  // after a pulled line only a hello is understood
+  const auto handler = [&](const norrik::proto::Frame& rq, norrik::proto::Frame& rp) {
+    if (sessionLost && rq.command != norrik::proto::kHello) {
+      rp.flags = norrik::proto::kSilent;
+      return;
+    }
+    sessionLost = false;
+    camera.Handle(rq, rp);
+  };
 
   std::vector<uint8_t> in(4096), out;
   while (!gStop) {
@@ -204,6 +212,7 @@ int main(int argc, char** argv) {
     if (cutActive && Clock::now() >= cutUntil) {
       // The line comes back: the camera has lost the session and waits for a hello.
       cutActive = false;
+      sessionLost = true;
       responder.Reset();
       speed = norrik::proto::kOpeningSpeed;
       pacer.SetSpeed(o.pacing ? speed : 0);
@@ -250,11 +259,11 @@ int main(int argc, char** argv) {
     size_t at = 0;
     while (at < sendBytes && !gStop) {
       size_t piece = std::min<size_t>(sendBytes - at, 1024);
-      if (faults.fragment) piece = std::min<size_t>(piece, 1 + rng() % 7);
+      if (faults.fragment) piece = std::min<size_t>(piece, 1 + rng() % 31);
       pacer.BeforeSend(piece);
       if (!WriteAll(master, out.data() + at, piece)) break;
       at += piece;
-      if (faults.fragment) std::this_thread::sleep_for(std::chrono::microseconds(300));
+      if (faults.fragment) std::this_thread::sleep_for(std::chrono::microseconds(100));
     }
     if (const uint32_t s = camera.TakePendingSpeed()) {
       speed = s;

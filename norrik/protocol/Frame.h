@@ -27,6 +27,7 @@ enum FrameFlags : uint8_t {
   kReply = 0x01,  // from the camera, answering the request with the same sequence number
   kNak = 0x02,    // the request with this sequence number arrived damaged: send it again
   kError = 0x04,  // the camera refused the command; payload is a 16-bit status code
+  kSilent = 0x80, // never on the line: a handler's way to leave a request unanswered
 };
 
 struct Frame {

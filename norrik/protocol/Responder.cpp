@@ -26,6 +26,7 @@ void Responder::Feed(const uint8_t* data, size_t size, std::vector<uint8_t>& out
     reply.command = request.command;
     reply.sequence = request.sequence;
     handler(request, reply);
+    if (reply.flags & kSilent) continue;  // unanswered, and not cached: a resend is heard afresh
     reply.flags = static_cast<uint8_t>(reply.flags | kReply);
     lastReply_.clear();
     AppendFrame(lastReply_, reply.command, reply.flags, reply.sequence, reply.payload.data(),

@@ -13,7 +13,8 @@ namespace norrik::proto {
 
 class Responder {
  public:
-  // Fills reply.payload and reply.flags (kError for a refusal) for one request.
+  // Fills reply.payload and reply.flags for one request: kError for a refusal,
+  // kSilent to send nothing.
   using Handler = std::function<void(const Frame& request, Frame& reply)>;
 
   // Feeds bytes from the line; the bytes to send back are appended to out.

@@ -115,7 +115,7 @@ TEST_F(Faults, PulledLineEndsTransferAndTheNextOpenWorks) {
   std::vector<uint8_t> data;
   DWORD ms = 0;
   EXPECT_EQ(FetchNative(1, 1, 1, data, &ms), NRK_ERR_LINE_CUT);
-  EXPECT_LT(ms, 4000u);
+  EXPECT_LT(ms, 6000u);  // four attempts at one chunk
   SetFaults("");
   Close();
   Sleep(1600);  // the line comes back

@@ -226,7 +226,9 @@ TEST_F(CameraTest, FullPictureAtEveryWidthRotationAndWhiteBalance) {
                           upright.bits[(static_cast<size_t>(h - 1 - y) * w + (w - 1 - x)) * 3 + c])
                     << width << " at " << x << "," << y;
         }
-        if (rotation & 1) EXPECT_EQ(d.width, width * 3 / 4);
+        if (rotation & 1) {
+          EXPECT_EQ(d.width, width * 3 / 4);
+        }
       }
     }
   }
@@ -508,8 +510,11 @@ TEST(NoCamera, DamagedTruncatedAndForeignDataGiveErrors) {
     const NrkStatus info = NrkGetNativePictInfo(&cam.block, &nb, 1, &ti, nullptr);
     const NrkStatus proc = NrkProcNativePicture(&cam.block, &ti, &nb, &ob, nullptr);
     EXPECT_TRUE(info != NRK_OK || proc != NRK_OK) << "case " << i;
-    if (i < 3) EXPECT_EQ(info, NRK_ERR_NOT_ZPT) << "case " << i;
-    if (i == 3) EXPECT_EQ(proc, NRK_ERR_PROCESSING);
+    if (i < 3) {
+      EXPECT_EQ(info, NRK_ERR_NOT_ZPT) << "case " << i;
+    } else {
+      EXPECT_EQ(proc, NRK_ERR_PROCESSING);
+    }
   }
   NrkBuffer empty{nullptr, 0, {0, 0}};
   int32_t type = 0;

@@ -19,22 +19,25 @@ class SerialPort final : public proto::ByteChannel {
   ~SerialPort() override { CloseHandle(handle_); }
 
   int Read(uint8_t* buffer, size_t size, int timeoutMs) override {
-    if (timeoutMs < 1) timeoutMs = 1;
-    if (timeoutMs != lastTimeout_) {
-      // MAXDWORD / MAXDWORD / constant: return as soon as any byte is there,
-      // wait up to the constant for the first one.
+    if (!timeoutsSet_) {
+      // MAXDWORD / 0 / 0: a read returns at once with what has arrived. Waiting
+      // for the first byte is done here, since not every serial implementation
+      // honours the MAXDWORD / MAXDWORD / constant form.
       COMMTIMEOUTS t{};
       t.ReadIntervalTimeout = MAXDWORD;
-      t.ReadTotalTimeoutMultiplier = MAXDWORD;
-      t.ReadTotalTimeoutConstant = static_cast<DWORD>(timeoutMs);
       t.WriteTotalTimeoutMultiplier = 2;
       t.WriteTotalTimeoutConstant = 2000;
       if (!SetCommTimeouts(handle_, &t)) return -1;
-      lastTimeout_ = timeoutMs;
+      timeoutsSet_ = true;
     }
-    DWORD got = 0;
-    if (!ReadFile(handle_, buffer, static_cast<DWORD>(size), &got, nullptr)) return -1;
-    return static_cast<int>(got);
+    const DWORD start = GetTickCount();
+    for (;;) {
+      DWORD got = 0;
+      if (!ReadFile(handle_, buffer, static_cast<DWORD>(size), &got, nullptr)) return -1;
+      if (got > 0) return static_cast<int>(got);
+      if (GetTickCount() - start >= static_cast<DWORD>(timeoutMs)) return 0;
+      Sleep(1);
+    }
   }
 
   bool Write(const uint8_t* data, size_t size) override {
@@ -74,7 +77,7 @@ class SerialPort final : public proto::ByteChannel {
 
  private:
   HANDLE handle_;
-  int lastTimeout_ = -1;
+  bool timeoutsSet_ = false;
 };
 
 }  // namespace
