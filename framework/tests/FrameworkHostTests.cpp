@@ -12,7 +12,7 @@
 
 namespace {
 
-TEST(TextNumbers, DecimalIntegers) {
+TEST(FrameworkTextNumbers, DecimalIntegers) {
   struct Case { const char* text; int32_t expected; } cases[] = {
       {"96", 96}, {"  2304", 2304}, {"-3", -3}, {"+7", 7}, {"12abc", 12}, {"abc", 0}, {"", 0},
       {"-", 0}, {"2147483647", 2147483647}, {"2147483648", 2147483647},
@@ -22,7 +22,7 @@ TEST(TextNumbers, DecimalIntegers) {
   for (const auto& c : cases) EXPECT_EQ(fw::ParseDecimalInt(c.text), c.expected) << '"' << c.text << '"';
 }
 
-TEST(TextNumbers, DecimalReals) {
+TEST(FrameworkTextNumbers, DecimalReals) {
   struct Case { const char* text; double expected; bool found; } cases[] = {
       {"0.64", 0.64, true}, {"2.3", 2.3, true}, {"6500", 6500.0, true}, {"-1", -1.0, true},
       {"  .5x", 0.5, true}, {"5.", 5.0, true}, {"+1.25", 1.25, true}, {"1e3", 1000.0, true},
@@ -48,7 +48,7 @@ std::vector<uint8_t> Entry(uint16_t id, uint16_t message, const std::string& byt
   return out;
 }
 
-TEST(DlgInit, ParsesEntriesUntilTheZeroWord) {
+TEST(FrameworkDlgInit, ParsesEntriesUntilTheZeroWord) {
   std::vector<uint8_t> data;
   for (auto part : {Entry(400, 0x0403, std::string("9600\0", 5), 5), Entry(400, 0x0403, std::string("19200\0", 6), 6),
                     Entry(300, 0x0401, std::string("x\0", 2), 2)})
@@ -67,7 +67,7 @@ TEST(DlgInit, ParsesEntriesUntilTheZeroWord) {
   EXPECT_EQ(entries[2].message, 0x0401);
 }
 
-TEST(DlgInit, DamagedDataKeepsTheGoodEntriesOnly) {
+TEST(FrameworkDlgInit, DamagedDataKeepsTheGoodEntriesOnly) {
   auto good = Entry(400, 0x0403, std::string("9600\0", 5), 5);
   struct Case { const char* name; std::vector<uint8_t> tail; size_t entries; bool complete; } cases[] = {
       {"length past the end", Entry(401, 0x0403, "ab", 1000), 1, false},
@@ -87,7 +87,7 @@ TEST(DlgInit, DamagedDataKeepsTheGoodEntriesOnly) {
   EXPECT_TRUE(fw::ParseDlgInit(nullptr, 10).empty());
 }
 
-TEST(DlgInit, OnlyTheAddStringMessagesAreSent) {
+TEST(FrameworkDlgInit, OnlyTheAddStringMessagesAreSent) {
   EXPECT_EQ(fw::DlgInitMessageToWin32(0x0403), 0x0143u);
   EXPECT_EQ(fw::DlgInitMessageToWin32(0x0143), 0x0143u);
   EXPECT_EQ(fw::DlgInitMessageToWin32(0x0401), 0x0180u);
@@ -96,7 +96,7 @@ TEST(DlgInit, OnlyTheAddStringMessagesAreSent) {
     EXPECT_EQ(fw::DlgInitMessageToWin32(other), 0u) << other;
 }
 
-TEST(BitmapButtonNames, CaptionNamesTheFourStates) {
+TEST(FrameworkBitmapButtonNames, CaptionNamesTheFourStates) {
   auto names = fw::BitmapNamesFromCaption("CAMERA");
   EXPECT_EQ(names.up, "CAMERAU");
   EXPECT_EQ(names.down, "CAMERAD");
