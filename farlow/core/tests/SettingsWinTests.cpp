@@ -164,6 +164,22 @@ TEST(FarlowSettingsFile, LibraryReadsTheRealFileAtLoadAndWritesItAtUnload) {
   }
   // The file is where the profile functions put a name without a folder.
   EXPECT_NE(ReadWholeFile(WindowsDirectory() + "\\Farlow.INI").find("RedXChroma=0.500000"), std::string::npos);
+
+  // Without a file the library starts from the defaults and creates it.
+  DeleteFileA(guard.Path().c_str());
+  WritePrivateProfileStringA(nullptr, nullptr, nullptr, "Farlow.INI");
+  farlow = LoadLibraryA(TAMBER_BIN_DIR "\\Farlow.dll");
+  ASSERT_NE(farlow, nullptr) << GetLastError();
+  FreeLibrary(farlow);
+  WritePrivateProfileStringA(nullptr, nullptr, nullptr, "Farlow.INI");
+  struct Key2 { const char* key; const char* text; } defaults[] = {
+      {"ComPort", "0"}, {"BaudRate", "96"}, {"TransferSize", "0"}, {"RedXChroma", "0.640000"},
+      {"BluYChroma", "0.060000"}, {"CRTGamma", "2.300000"}, {"WhiteTemp", "6500.000000"},
+  };
+  for (const auto& k : defaults) {
+    GetPrivateProfileStringA("Preferences", k.key, "<missing>", text, sizeof text, "Farlow.INI");
+    EXPECT_STREQ(text, k.text) << k.key;
+  }
 }
 
 }  // namespace
