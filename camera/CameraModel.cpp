@@ -10,6 +10,7 @@
 #include <cstring>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #include "norrik/Norrik.h"
 #include "norrik/imaging/Imaging.h"
@@ -101,6 +102,34 @@ bool ValidClock(const int16_t* w) {
   if (w[NRK_CLK_HOUR] < 0 || w[NRK_CLK_HOUR] > 23 || month < 0 || month > 11) return false;
   if (year < 1970 || year > 2099 || day < 1) return false;
   return day <= kDays[month] + (month == 1 && IsLeap(year) ? 1 : 0);
+}
+
+}  // namespace
+
+namespace {
+
+// A new picture's ZPT data: a recognisable scene for the seed and its attributes.
+bool MakePicture(uint32_t seed, int quality, bool flash, const std::tm& now, const char* name,
+                 std::vector<uint8_t>& data) {
+  img::Image scene;
+  if (img::MakeScene(seed, kPictureWidth, kPictureHeight, scene) != img::Status::Ok) return false;
+  zpt::WriteRequest req;
+  req.cameraType = zpt::kCameraTamber;
+  req.image = &scene;
+  req.attributes.taken = {now.tm_year + 1900, now.tm_mon + 1, now.tm_mday, now.tm_hour, now.tm_min, now.tm_sec};
+  req.attributes.flash = flash;
+  req.attributes.quality = quality;
+  req.attributes.exposureMicroseconds = 1000000 / (60 + 5 * (seed % 20));
+  req.attributes.apertureTenths = static_cast<uint16_t>(28 + 4 * (seed % 5));
+  req.attributes.whiteBalance = zpt::DefaultWhiteBalanceSets();
+  req.attributes.name = name;
+  return zpt::Write(req, data) == zpt::Status::Ok;
+}
+
+std::string PictureName(uint32_t number) {
+  char name[16];
+  std::snprintf(name, sizeof name, "TMB%05u.ZPT", number % 100000);
+  return name;
 }
 
 }  // namespace
@@ -227,12 +256,21 @@ void CameraModel::Seed() {
   available_[2] = "FAMILY";
   memories_[0].albums = {"HOLIDAY"};
   memories_[1].albums = {"HOLIDAY", "PARTY"};
-  AddPicture(0, 0, 1, 1, false, nullptr);
-  AddPicture(0, 0, 2, 2, true, nullptr);
-  AddPicture(0, 1, 3, 1, false, nullptr);
-  AddPicture(0, 1, 4, 3, true, nullptr);
-  AddPicture(1, 1, 5, 1, false, nullptr);
-  AddPicture(1, 2, 6, 2, false, nullptr);
+  struct First { int memory, album, quality; bool flash; };
+  const First first[] = {{0, 0, 1, false}, {0, 0, 2, true}, {0, 1, 1, false},
+                         {0, 1, 3, true},  {1, 1, 1, false}, {1, 2, 2, false}};
+  // The first pictures are made side by side so that a fresh camera starts quickly.
+  std::vector<uint8_t> made[6];
+  std::vector<std::thread> workers;
+  const std::tm now = CameraTime();
+  for (int i = 0; i < 6; ++i)
+    workers.emplace_back([&, i] {
+      MakePicture(static_cast<uint32_t>(i + 1), first[i].quality, first[i].flash, now,
+                  PictureName(static_cast<uint32_t>(i + 1)).c_str(), made[i]);
+    });
+  for (auto& w : workers) w.join();
+  for (int i = 0; i < 6; ++i)
+    if (!made[i].empty()) AddPicture(first[i].memory, first[i].album, i + 1, first[i].quality, first[i].flash, nullptr, &made[i]);
 }
 
 std::tm CameraModel::CameraTime() const {
@@ -242,24 +280,15 @@ std::tm CameraModel::CameraTime() const {
   return tm;
 }
 
-int16_t CameraModel::AddPicture(int m, int album, uint32_t seed, int quality, bool flash, int* outIndex) {
-  img::Image scene;
-  if (img::MakeScene(seed, kPictureWidth, kPictureHeight, scene) != img::Status::Ok) return NRK_ERR_STORAGE;
-  const std::tm now = CameraTime();
-  zpt::WriteRequest req;
-  req.cameraType = zpt::kCameraTamber;
-  req.image = &scene;
-  req.attributes.taken = {now.tm_year + 1900, now.tm_mon + 1, now.tm_mday, now.tm_hour, now.tm_min, now.tm_sec};
-  req.attributes.flash = flash;
-  req.attributes.quality = quality;
-  req.attributes.exposureMicroseconds = 1000000 / (60 + 5 * (seed % 20));
-  req.attributes.apertureTenths = static_cast<uint16_t>(28 + 4 * (seed % 5));
-  req.attributes.whiteBalance = zpt::DefaultWhiteBalanceSets();
-  char name[16];
-  std::snprintf(name, sizeof name, "TMB%05u.ZPT", (picturesTaken_ + 1) % 100000);
-  req.attributes.name = name;
+int16_t CameraModel::AddPicture(int m, int album, uint32_t seed, int quality, bool flash, int* outIndex,
+                                std::vector<uint8_t>* made) {
+  const std::string name = PictureName(picturesTaken_ + 1);
   std::vector<uint8_t> data;
-  if (zpt::Write(req, data) != zpt::Status::Ok) return NRK_ERR_STORAGE;
+  if (made) {
+    data = std::move(*made);
+  } else if (!MakePicture(seed, quality, flash, CameraTime(), name.c_str(), data)) {
+    return NRK_ERR_STORAGE;
+  }
   Memory& mem = memories_[m];
   if (mem.Used() + data.size() > mem.capacity) return NRK_ERR_MEMORY_FULL;
   StoredPicture p;

@@ -56,7 +56,6 @@ class CameraModel {
   const std::string& stateDir() const { return dir_; }
 
  private:
-  struct Reply;
   int16_t DoHello(norrik::proto::ByteReader& in, std::vector<uint8_t>& out);
   int16_t DoStatus(std::vector<uint8_t>& out);
   int16_t DoGetConfig(std::vector<uint8_t>& out);
@@ -77,7 +76,9 @@ class CameraModel {
   const std::vector<uint8_t>* PictureData(const StoredPicture& p);
   bool Save();
   void Seed();
-  int16_t AddPicture(int m, int album, uint32_t seed, int quality, bool flash, int* outIndex);
+  // Stores a new picture (made here, or given in made) as the memory's last.
+  int16_t AddPicture(int m, int album, uint32_t seed, int quality, bool flash, int* outIndex,
+                     std::vector<uint8_t>* made = nullptr);
   std::tm CameraTime() const;
 
   std::string dir_;
