@@ -179,7 +179,8 @@ int main(int argc, char** argv) {
   int master = -1, slave = -1;
   std::string link;
   if (!OpenPty(o, master, slave, link)) {
-    std::fprintf(stderr, "tamber-camera: cannot create the pty link: %s\n", std::strerror(errno));
+    std::fprintf(stderr, "tamber-camera: cannot create the pty or its link in %s/dosdevices: %s\n",
+                 o.prefix.c_str(), std::strerror(errno));
     return 1;
   }
   if (!o.pidFile.empty()) {
