@@ -38,6 +38,10 @@ TEST(IdentityLanguage, FollowsTheProgramManagersVersionResource) {
       {"progman_0809.exe", TWLG_ENGLISH, TWCY_BRITAIN},
       {"progman_0c0a.exe", TWLG_USA, TWCY_USA},
   };
+  // Whatever happens below, no stand-in stays behind for later runs.
+  struct Cleanup {
+    ~Cleanup() { DeleteFileA(ProgmanPath().c_str()); }
+  } cleanup;
   for (const Case& c : cases) {
     if (c.standIn) {
       ASSERT_TRUE(CopyFileA((std::string(TAMBER_BIN_DIR) + "\\" + c.standIn).c_str(), ProgmanPath().c_str(), FALSE));
