@@ -280,9 +280,9 @@ NrkStatus NRKAPI NrkOpenDriver(int16_t* version, NrkDriverBlock* driver) {
     DefaultProcessing(s->processing);
     s->window.width = 1280;
     s->window.height = 960;
+    gSessions.insert(s.get());
     driver->version = NRK_VERSION;
-    driver->session = s.get();
-    gSessions.insert(s.release());
+    driver->session = s.release();
     return NRK_OK;
   });
 }

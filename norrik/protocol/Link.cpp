@@ -69,6 +69,9 @@ int16_t Link::Exchange(Command command, const std::vector<uint8_t>& request, std
 int16_t Link::Open(uint32_t bitsPerSecond, HelloReply& hello) {
   if (!IsValidSpeed(bitsPerSecond)) return kLinkSpeed;
   speed_ = kOpeningSpeed;
+  // Each session starts its sequence numbers somewhere new, so the camera never
+  // takes a request of this session for a repeat of the last one of another.
+  sequence_ = static_cast<uint8_t>(channel_.NowMs() * 37u);
   if (!channel_.SetSpeed(kOpeningSpeed)) return kLinkPortFailed;
   ByteWriter w;
   w.U32(bitsPerSecond);

@@ -2,6 +2,7 @@
 #include "Responder.h"
 
 #include "Crc.h"
+#include "Wire.h"
 
 namespace norrik::proto {
 
@@ -16,8 +17,10 @@ void Responder::Feed(const uint8_t* data, size_t size, std::vector<uint8_t>& out
   while (reader_.Next(request)) {
     if (request.flags & kReply) continue;  // our own echo or noise
     const uint32_t crc = Crc32(request.payload.data(), request.payload.size());
-    if (haveLast_ && request.sequence == lastSequence_ && request.command == lastCommand_ &&
-        crc == lastRequestCrc_) {
+    // A hello always runs: it starts a session, and one driver's first hello may
+    // look like the last request of the driver before it.
+    if (haveLast_ && request.command != kHello && request.sequence == lastSequence_ &&
+        request.command == lastCommand_ && crc == lastRequestCrc_) {
       out.insert(out.end(), lastReply_.begin(), lastReply_.end());
       ++repeats_;
       continue;
