@@ -661,6 +661,84 @@ TEST(HestrumBitmaps, ButtonStatesDiffer)
     }
 }
 
+// Palette indices of a 4-bit bitmap resource, top row first.
+struct Indexed4 {
+    int width = 0, height = 0;
+    std::vector<RGBQUAD> palette;
+    std::vector<uint8_t> index;
+    uint8_t at(int x, int y) const { return index[size_t(y) * width + x]; }
+    bool isBlack(int x, int y) const
+    {
+        const RGBQUAD& c = palette[at(x, y)];
+        return c.rgbRed == 0 && c.rgbGreen == 0 && c.rgbBlue == 0;
+    }
+};
+
+Indexed4 read4Bit(int id)
+{
+    Indexed4 img;
+    Bytes b = resource(MAKEINTRESOURCEA(id), MAKEINTRESOURCEA(2));
+    if (!b.data || b.size < 40 + 64)
+        return img;
+    BITMAPINFOHEADER h;
+    std::memcpy(&h, b.data, sizeof h);
+    if (h.biBitCount != 4)
+        return img;
+    img.width = h.biWidth, img.height = h.biHeight;
+    img.palette.resize(16);
+    std::memcpy(img.palette.data(), b.data + 40, 64);
+    size_t stride = (size_t(img.width) * 4 + 31) / 32 * 4;
+    const uint8_t* bits = b.data + 40 + 64;
+    for (int y = 0; y < img.height; ++y)
+        for (int x = 0; x < img.width; ++x) {
+            uint8_t v = bits[stride * (img.height - 1 - y) + x / 2];
+            img.index.push_back(x % 2 ? v & 15 : v >> 4);
+        }
+    return img;
+}
+
+TEST(HestrumBitmaps, ListImagesAvoidBlackWhichTheSelectedListMasksOut)
+{
+    // The selected lists build their image list with black as the mask
+    // colour, so a black outline would vanish there.
+    for (int id = IDB_LIST_BASE; id <= IDB_TREE_LAST; ++id) {
+        Indexed4 img = read4Bit(id);
+        ASSERT_EQ(img.width, 16) << id;
+        int black = 0;
+        for (int y = 0; y < 16; ++y)
+            for (int x = 0; x < 16; ++x)
+                black += img.isBlack(x, y);
+        EXPECT_EQ(black, 0) << "bitmap " << id;
+    }
+}
+
+TEST(HestrumBitmaps, LcdDigitGlyphsAreDistinctAndStayInTheirCells)
+{
+    // 14 glyphs of 19 x 33 side by side: each different from the others and
+    // drawn inside its own cell (the page copies one cell at a time).
+    Indexed4 digits = read4Bit(IDB_LCD_DIGITS);
+    ASSERT_EQ(digits.width, 266);
+    uint8_t panel = digits.at(0, 0);
+    std::vector<std::vector<uint8_t>> glyphs;
+    for (int g = 0; g < 14; ++g) {
+        std::vector<uint8_t> cell;
+        int ink = 0;
+        for (int y = 0; y < 33; ++y)
+            for (int x = 0; x < 19; ++x) {
+                uint8_t v = digits.at(19 * g + x, y);
+                cell.push_back(v);
+                ink += v != panel;
+                if (x == 0 || x == 18) {
+                    EXPECT_EQ(v, panel) << "glyph " << g << " touches its cell edge at row " << y;
+                }
+            }
+        EXPECT_GT(ink, 20) << "glyph " << g << " is empty";
+        for (size_t other = 0; other < glyphs.size(); ++other)
+            EXPECT_NE(cell, glyphs[other]) << "glyphs " << other << " and " << g;
+        glyphs.push_back(cell);
+    }
+}
+
 TEST(HestrumLogo, IsAWholeBmpFileOf340By255At24Bits)
 {
     Bytes b = resource(MAKEINTRESOURCEA(IDR_LOGO), MAKEINTRESOURCEA(RT_HESTRUM_LOGO));
