@@ -45,8 +45,9 @@ Status MakeImage(int width, int height, Image& out);
 
 // quality is libjpeg's 1-100 scale. Output is a complete JFIF stream.
 Status EncodeJpeg(const Image& image, int quality, std::vector<uint8_t>& out);
-// Decodes a baseline or progressive JPEG stream to RGB. A damaged or
-// truncated stream gives BadJpeg (never a partial picture, never an exit).
+// Decodes a sequential (baseline) JPEG stream, colour or grey, to RGB. A
+// damaged or truncated stream, and a progressive or arithmetic-coded one,
+// give BadJpeg (never a partial picture, never an exit).
 Status DecodeJpeg(const uint8_t* data, size_t size, Image& out);
 // Reads only the header: picture size and component count.
 Status ReadJpegSize(const uint8_t* data, size_t size, int& width, int& height);
@@ -134,6 +135,20 @@ struct ProcessResult {
 Status Process(const Image& src, const WhiteBalanceSets& sets, const Processing& p,
                int windowWidth, int windowHeight, uint8_t* out, size_t outSize,
                size_t rowBytes, ProcessResult* result = nullptr);
+
+// True when DecodeJpegInPlace can serve a stream of width x height: the
+// picture is the window's size (no scaling), the output is colour and the
+// rotation is 0 or 2.
+bool CanDecodeInPlace(int width, int height, const Processing& p, int windowWidth, int windowHeight);
+
+// DecodeJpeg followed by Process, giving the same bytes, for the case
+// CanDecodeInPlace accepts: libjpeg writes the rows straight into out and
+// the processing runs there, so no decoded copy of the picture is held.
+// Other requests give InvalidArgument. On BadJpeg out may hold part of the
+// picture.
+Status DecodeJpegInPlace(const uint8_t* data, size_t size, const WhiteBalanceSets& sets, const Processing& p,
+                         int windowWidth, int windowHeight, uint8_t* out, size_t outSize, size_t rowBytes,
+                         ProcessResult* result = nullptr);
 
 // The gains that mode 0 would use for this picture.
 Factors EstimateWhiteBalance(const Image& src);

@@ -3,6 +3,7 @@
 // back to the call instead, and warnings (a truncated or corrupt stream that
 // libjpeg would patch with grey) are treated as errors too.
 #include "norrik/imaging/Imaging.h"
+#include "norrik/imaging/JpegRows.h"
 
 #include <csetjmp>
 #include <cstdio>
@@ -39,8 +40,10 @@ void InstallErrorManager(ErrorManager& err) {
 }
 
 // Everything below runs between setjmp and a possible longjmp: only trivially
-// destructible locals there; the buffers live in the caller's frame.
-bool DecodeInto(const uint8_t* data, size_t size, Image& out, bool headerOnly, Status& status) {
+// destructible locals there; buffers live in the caller's frame. With rows
+// null only the header is read (into width and height).
+bool DecodeInto(const uint8_t* data, size_t size, bool bgr, uint8_t* const* rows, int& width, int& height,
+                Status& status, detail::RowsDone onRows = nullptr, void* context = nullptr) {
   jpeg_decompress_struct cinfo;
   ErrorManager err;
   InstallErrorManager(err);
@@ -55,52 +58,41 @@ bool DecodeInto(const uint8_t* data, size_t size, Image& out, bool headerOnly, S
   jpeg_create_decompress(&cinfo);
   created = true;
   jpeg_mem_src(&cinfo, const_cast<unsigned char*>(data), static_cast<unsigned long>(size));
+  Status verdict = Status::Ok;
   if (jpeg_read_header(&cinfo, TRUE) != JPEG_HEADER_OK) {
-    status = Status::BadJpeg;
-    jpeg_destroy_decompress(&cinfo);
-    return false;
+    verdict = Status::BadJpeg;
+  } else if (cinfo.progressive_mode || cinfo.arith_code ||
+             (cinfo.num_components != 3 && cinfo.num_components != 1)) {
+    // Our cameras write sequential Huffman streams; progressive and
+    // arithmetic streams are refused rather than decoded slowly.
+    verdict = Status::BadJpeg;
+  } else if (cinfo.image_width == 0 || cinfo.image_height == 0) {
+    verdict = Status::BadJpeg;
+  } else if (cinfo.image_width > static_cast<unsigned>(kMaxDimension) ||
+             cinfo.image_height > static_cast<unsigned>(kMaxDimension)) {
+    verdict = Status::TooLarge;
+  } else if (rows == nullptr) {
+    width = static_cast<int>(cinfo.image_width);
+    height = static_cast<int>(cinfo.image_height);
+  } else if (cinfo.image_width != static_cast<unsigned>(width) ||
+             cinfo.image_height != static_cast<unsigned>(height)) {
+    verdict = Status::BadJpeg;
   }
-  // Our cameras write sequential Huffman streams; progressive and arithmetic
-  // streams are refused rather than decoded slowly.
-  if (cinfo.progressive_mode || cinfo.arith_code ||
-      (cinfo.num_components != 3 && cinfo.num_components != 1)) {
-    status = Status::BadJpeg;
+  if (verdict != Status::Ok || rows == nullptr) {
+    status = verdict;
     jpeg_destroy_decompress(&cinfo);
-    return false;
+    return verdict == Status::Ok;
   }
-  if (cinfo.image_width == 0 || cinfo.image_height == 0) {
-    status = Status::BadJpeg;
-    jpeg_destroy_decompress(&cinfo);
-    return false;
-  }
-  if (cinfo.image_width > static_cast<unsigned>(kMaxDimension) ||
-      cinfo.image_height > static_cast<unsigned>(kMaxDimension)) {
-    status = Status::TooLarge;
-    jpeg_destroy_decompress(&cinfo);
-    return false;
-  }
-  out.width = static_cast<int>(cinfo.image_width);
-  out.height = static_cast<int>(cinfo.image_height);
-  if (headerOnly) {
-    jpeg_destroy_decompress(&cinfo);
-    return true;
-  }
-  // out.rgb was sized by the caller before the jump was armed; check it.
-  const size_t rowBytes = static_cast<size_t>(out.width) * 3;
-  if (out.rgb.size() != rowBytes * static_cast<size_t>(out.height)) {
-    status = Status::InvalidArgument;  // the caller resizes and calls again
-    jpeg_destroy_decompress(&cinfo);
-    return false;
-  }
-  cinfo.out_color_space = JCS_RGB;
+  cinfo.out_color_space = bgr ? JCS_EXT_BGR : JCS_RGB;
   jpeg_start_decompress(&cinfo);
-  uint8_t* base = out.rgb.data();
   while (cinfo.output_scanline < cinfo.output_height) {
-    JSAMPROW rows[4];
-    JDIMENSION n = 0;
-    for (; n < 4 && cinfo.output_scanline + n < cinfo.output_height; ++n)
-      rows[n] = base + rowBytes * (cinfo.output_scanline + n);
-    jpeg_read_scanlines(&cinfo, rows, n);
+    const JDIMENSION left = cinfo.output_height - cinfo.output_scanline;
+    const JDIMENSION first = cinfo.output_scanline;
+    const JDIMENSION got =
+        jpeg_read_scanlines(&cinfo, const_cast<JSAMPARRAY>(rows + first), left < 16 ? left : 16);
+    // The callback runs plain code and returns before libjpeg runs again,
+    // so no jump ever crosses it.
+    if (onRows && got > 0) onRows(context, static_cast<int>(first), static_cast<int>(got));
   }
   jpeg_finish_decompress(&cinfo);
   jpeg_destroy_decompress(&cinfo);
@@ -141,13 +133,26 @@ bool EncodeInto(const Image& image, int quality, unsigned char** buffer, unsigne
 
 Status ReadJpegSize(const uint8_t* data, size_t size, int& width, int& height) {
   if (data == nullptr || size < 4) return Status::BadJpeg;
-  Image probe;
   Status status = Status::Ok;
-  if (!DecodeInto(data, size, probe, true, status)) return status;
-  width = probe.width;
-  height = probe.height;
+  int w = 0, h = 0;
+  if (!DecodeInto(data, size, false, nullptr, w, h, status)) return status;
+  width = w;
+  height = h;
   return Status::Ok;
 }
+
+namespace detail {
+
+Status DecodeJpegRows(const uint8_t* data, size_t size, bool bgr, uint8_t* const* rows, int width, int height,
+                      RowsDone onRows, void* context) {
+  if (data == nullptr || size < 4) return Status::BadJpeg;
+  if (rows == nullptr || width <= 0 || height <= 0) return Status::InvalidArgument;
+  Status status = Status::Ok;
+  if (!DecodeInto(data, size, bgr, rows, width, height, status, onRows, context)) return status;
+  return Status::Ok;
+}
+
+}  // namespace detail
 
 Status DecodeJpeg(const uint8_t* data, size_t size, Image& out) {
   try {
@@ -158,7 +163,10 @@ Status DecodeJpeg(const uint8_t* data, size_t size, Image& out) {
     image.width = width;
     image.height = height;
     image.rgb.resize(static_cast<size_t>(width) * static_cast<size_t>(height) * 3);
-    if (!DecodeInto(data, size, image, false, status)) return status;
+    std::vector<uint8_t*> rows(static_cast<size_t>(height));
+    for (int y = 0; y < height; ++y) rows[y] = image.rgb.data() + static_cast<size_t>(y) * width * 3;
+    status = detail::DecodeJpegRows(data, size, false, rows.data(), width, height);
+    if (status != Status::Ok) return status;
     out = std::move(image);
     return Status::Ok;
   } catch (const std::bad_alloc&) {

@@ -10,9 +10,11 @@
 // picture's white is shown as D65 white, scaled so that no channel of white
 // exceeds full scale), and encodes for the monitor's gamma.
 #include "norrik/imaging/Imaging.h"
+#include "norrik/imaging/JpegRows.h"
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -291,7 +293,40 @@ void BuildAxis(int srcN, int dstN, Axis& axis) {
   }
 }
 
+// Shrinking by the same whole factor k on both axes: the plain mean of each
+// k x k block, rounded.
+void BoxShrink(const Image& src, int k, Image& out) {
+  const int w = src.width / k, h = src.height / k;
+  out.width = w;
+  out.height = h;
+  out.rgb.resize(static_cast<size_t>(w) * h * 3);
+  const uint32_t area = static_cast<uint32_t>(k * k);
+  std::vector<uint32_t> acc(static_cast<size_t>(w) * 3);
+  const size_t srcRow = static_cast<size_t>(src.width) * 3;
+  for (int y = 0; y < h; ++y) {
+    std::fill(acc.begin(), acc.end(), 0u);
+    for (int j = 0; j < k; ++j) {
+      const uint8_t* s = src.rgb.data() + srcRow * (static_cast<size_t>(y) * k + j);
+      for (int x = 0; x < w; ++x)
+        for (int i = 0; i < k; ++i, s += 3) {
+          acc[x * 3] += s[0];
+          acc[x * 3 + 1] += s[1];
+          acc[x * 3 + 2] += s[2];
+        }
+    }
+    uint8_t* d = out.rgb.data() + static_cast<size_t>(y) * w * 3;
+    for (size_t i = 0; i < acc.size(); ++i) d[i] = static_cast<uint8_t>((acc[i] + area / 2) / area);
+  }
+}
+
 Status ResizeImpl(const Image& src, int width, int height, Image& out) {
+  if (width < src.width && src.width % width == 0 && src.height % height == 0 &&
+      src.width / width == src.height / height && src.width / width <= 64) {
+    Image result;
+    BoxShrink(src, src.width / width, result);
+    out = std::move(result);
+    return Status::Ok;
+  }
   Axis ax, ay;
   BuildAxis(src.width, width, ax);
   BuildAxis(src.height, height, ay);
@@ -351,104 +386,291 @@ Status Resize(const Image& src, int width, int height, Image& out) {
   }
 }
 
-Factors EstimateWhiteBalance(const Image& src) {
-  Factors none;
-  if (!src.IsValid()) return none;
-  // About 16k samples, binned by brightness with the sums of their linear
-  // channels. The scene's white is the mean of the brightest twentieth of
-  // the samples that are not clipped, or of all of them (grey world) when
-  // the picture has too few such samples.
-  const size_t pixels = static_cast<size_t>(src.width) * src.height;
-  const int step = std::max(1, static_cast<int>(std::sqrt(pixels / 16384.0)));
-  const float* lin = CameraLinear();
-  struct Bin { uint32_t count = 0; double sum[3] = {}; };
-  std::array<Bin, 256> bins{};
-  size_t total = 0;
-  for (int y = step / 2; y < src.height; y += step) {
-    const uint8_t* row = src.rgb.data() + static_cast<size_t>(y) * src.width * 3;
-    for (int x = step / 2; x < src.width; x += step) {
-      const uint8_t* s = row + static_cast<size_t>(x) * 3;
-      if (s[0] >= 250 || s[1] >= 250 || s[2] >= 250) continue;
-      Bin& bin = bins[(77 * s[0] + 150 * s[1] + 29 * s[2] + 128) >> 8];
+namespace {
+
+// The white-balance estimate, fed picture rows in top-down order. Rows
+// y = step/2, step/2 + step, ... and the same columns give about 16k
+// samples, binned by brightness with the sums of their linear channels. The
+// scene's white is the mean of the brightest twentieth of the samples that
+// are not clipped, or of all of them (grey world) when the picture has too
+// few such samples. r, g, b: offsets of the channels in each 3-byte pixel.
+class WhiteEstimate {
+ public:
+  WhiteEstimate(int width, int height, int r, int g, int b) : width_(width), r_(r), g_(g), b_(b) {
+    const size_t pixels = static_cast<size_t>(width) * height;
+    step_ = std::max(1, static_cast<int>(std::sqrt(pixels / 16384.0)));
+  }
+  bool Wants(int y) const { return y % step_ == step_ / 2; }
+  void AddRow(const uint8_t* line) {
+    const float* lin = CameraLinear();
+    for (int x = step_ / 2; x < width_; x += step_) {
+      const uint8_t* s = line + static_cast<size_t>(x) * 3;
+      const uint8_t v[3] = {s[r_], s[g_], s[b_]};
+      if (v[0] >= 250 || v[1] >= 250 || v[2] >= 250) continue;
+      Bin& bin = bins_[(77 * v[0] + 150 * v[1] + 29 * v[2] + 128) >> 8];
       ++bin.count;
-      for (int c = 0; c < 3; ++c) bin.sum[c] += lin[s[c]];
-      ++total;
+      for (int c = 0; c < 3; ++c) bin.sum[c] += lin[v[c]];
+      ++total_;
     }
   }
-  if (total == 0) return none;
-  double bright[3] = {}, all[3] = {};
-  size_t taken = 0;
-  for (int level = 255; level >= 0; --level) {
-    const Bin& bin = bins[level];
-    for (int c = 0; c < 3; ++c) all[c] += bin.sum[c];
-    if (taken < total / 20 + 1) {
-      taken += bin.count;
-      for (int c = 0; c < 3; ++c) bright[c] += bin.sum[c];
+  Factors Result() const {
+    Factors none;
+    if (total_ == 0) return none;
+    double bright[3] = {}, all[3] = {};
+    size_t taken = 0;
+    for (int level = 255; level >= 0; --level) {
+      const Bin& bin = bins_[level];
+      for (int c = 0; c < 3; ++c) all[c] += bin.sum[c];
+      if (taken < total_ / 20 + 1) {
+        taken += bin.count;
+        for (int c = 0; c < 3; ++c) bright[c] += bin.sum[c];
+      }
+    }
+    const double* use = (taken >= 16) ? bright : all;
+    if (use[0] <= 1e-9 || use[1] <= 1e-9 || use[2] <= 1e-9) return none;
+    Factors f;
+    f.red = std::clamp(use[1] / use[0], 0.25, 4.0);
+    f.green = 1.0;
+    f.blue = std::clamp(use[1] / use[2], 0.25, 4.0);
+    return f;
+  }
+
+ private:
+  struct Bin {
+    uint32_t count = 0;
+    double sum[3] = {};
+  };
+  int width_, r_, g_, b_, step_ = 1;
+  std::array<Bin, 256> bins_{};
+  size_t total_ = 0;
+};
+
+// Checks a request and works out the output layout and the fixed gains
+// (mode 0 leaves them to the caller's estimate).
+struct Request {
+  int outW = 0, outH = 0, bpp = 3;
+  size_t rowBytes = 0, minRow = 0;
+  Factors gains;
+};
+
+Status Check(const WhiteBalanceSets& sets, const Processing& p, int windowWidth, int windowHeight,
+             size_t outSize, size_t rowBytes, Request& q) {
+  if (windowWidth <= 0 || windowHeight <= 0 || p.rotation < 0 || p.rotation > 3 ||
+      p.whiteBalanceMode < kWhiteBalanceAuto || p.whiteBalanceMode > kWhiteBalanceCustom)
+    return Status::InvalidArgument;
+  if (windowWidth > kMaxDimension || windowHeight > kMaxDimension) return Status::TooLarge;
+  OutputSize(windowWidth, windowHeight, p.rotation, q.outW, q.outH);
+  q.bpp = p.colour ? 3 : 1;
+  q.minRow = static_cast<size_t>(q.outW) * q.bpp;
+  q.rowBytes = rowBytes ? rowBytes : BitmapRowBytes(q.outW, q.bpp * 8);
+  if (q.rowBytes < q.minRow) return Status::InvalidArgument;
+  if (outSize / q.rowBytes < static_cast<size_t>(q.outH)) return Status::BufferTooSmall;
+  switch (p.whiteBalanceMode) {
+    case kWhiteBalanceDaylight: q.gains = sets.daylight; break;
+    case kWhiteBalanceTungsten: q.gains = sets.tungsten; break;
+    case kWhiteBalanceFluorescent: q.gains = sets.fluorescent; break;
+    case kWhiteBalanceCustom: q.gains = p.custom; break;
+    default: break;  // none: (1, 1, 1); auto: estimated by the caller
+  }
+  if (!ValidFactors(q.gains)) return Status::InvalidArgument;
+  return Status::Ok;
+}
+
+void ClearPadding(const Request& q, uint8_t* out) {
+  if (q.rowBytes > q.minRow)
+    for (int y = 0; y < q.outH; ++y) std::memset(out + q.rowBytes * y + q.minRow, 0, q.rowBytes - q.minRow);
+}
+
+// Per-channel tables over n blue, green, red pixels in place; a channel
+// whose table is the identity (common: green under white balance, every
+// channel at the factory values) is left as it is. On a little-endian
+// machine four pixels at a time as three 32-bit words, which halves the
+// memory operations of a byte-by-byte loop.
+template <bool SameB, bool SameG, bool SameR>
+void MapDiagonalT(const Pipeline& pipe, uint8_t* p, size_t n) {
+  const uint8_t* tb = pipe.direct[2];
+  const uint8_t* tg = pipe.direct[1];
+  const uint8_t* tr = pipe.direct[0];
+  auto B = [tb](uint32_t v) -> uint32_t { return SameB ? v : tb[v]; };
+  auto G = [tg](uint32_t v) -> uint32_t { return SameG ? v : tg[v]; };
+  auto R = [tr](uint32_t v) -> uint32_t { return SameR ? v : tr[v]; };
+  size_t i = 0;
+  if constexpr (std::endian::native == std::endian::little) {
+    for (; i + 4 <= n; i += 4, p += 12) {
+      uint32_t a, b, c;  // a = B0 G0 R0 B1, b = G1 R1 B2 G2, c = R2 B3 G3 R3
+      std::memcpy(&a, p, 4);
+      std::memcpy(&b, p + 4, 4);
+      std::memcpy(&c, p + 8, 4);
+      a = B(a & 255) | G((a >> 8) & 255) << 8 | R((a >> 16) & 255) << 16 | B(a >> 24) << 24;
+      b = G(b & 255) | R((b >> 8) & 255) << 8 | B((b >> 16) & 255) << 16 | G(b >> 24) << 24;
+      c = R(c & 255) | B((c >> 8) & 255) << 8 | G((c >> 16) & 255) << 16 | R(c >> 24) << 24;
+      std::memcpy(p, &a, 4);
+      std::memcpy(p + 4, &b, 4);
+      std::memcpy(p + 8, &c, 4);
     }
   }
-  const double* use = (taken >= 16) ? bright : all;
-  if (use[0] <= 1e-9 || use[1] <= 1e-9 || use[2] <= 1e-9) return none;
-  Factors f;
-  f.red = std::clamp(use[1] / use[0], 0.25, 4.0);
-  f.green = 1.0;
-  f.blue = std::clamp(use[1] / use[2], 0.25, 4.0);
-  return f;
+  for (; i < n; ++i, p += 3) {
+    p[0] = static_cast<uint8_t>(B(p[0]));
+    p[1] = static_cast<uint8_t>(G(p[1]));
+    p[2] = static_cast<uint8_t>(R(p[2]));
+  }
+}
+
+using MapFn = void (*)(const Pipeline&, uint8_t*, size_t);
+
+bool SameTable(const uint8_t* t) {
+  for (int v = 0; v < 256; ++v)
+    if (t[v] != v) return false;
+  return true;
+}
+
+// The loop for this pipeline's identity channels; null when all three are.
+MapFn ChooseDiagonal(const Pipeline& pipe) {
+  static constexpr MapFn kLoops[8] = {
+      MapDiagonalT<false, false, false>, MapDiagonalT<false, false, true>, MapDiagonalT<false, true, false>,
+      MapDiagonalT<false, true, true>,   MapDiagonalT<true, false, false>, MapDiagonalT<true, false, true>,
+      MapDiagonalT<true, true, false>,   nullptr};
+  const int mask = (SameTable(pipe.direct[2]) ? 4 : 0) | (SameTable(pipe.direct[1]) ? 2 : 0) |
+                   (SameTable(pipe.direct[0]) ? 1 : 0);
+  return kLoops[mask];
+}
+
+void MapMatrix(const Pipeline& pipe, uint8_t* p, size_t n) {
+  const uint8_t* enc = pipe.encode.data();
+  const auto* t = pipe.product;
+  for (size_t i = 0; i < n; ++i, p += 3) {
+    const int b = p[0], g = p[1], r = p[2];
+    p[2] = enc[EncodeIndex(t[0][r] + t[1][g] + t[2][b])];
+    p[1] = enc[EncodeIndex(t[3][r] + t[4][g] + t[5][b])];
+    p[0] = enc[EncodeIndex(t[6][r] + t[7][g] + t[8][b])];
+  }
+}
+
+// The pipeline applied in place to picture rows that already hold blue,
+// green, red pixels; with reverse set, each row's pixels also change ends
+// (a half turn, with rows stored top-down).
+struct InPlace {
+  const Pipeline* pipe;
+  uint8_t* const* rows;
+  int width;
+  bool reverse;
+  MapFn diagonal = nullptr;  // the diagonal loop; null: nothing to map
+
+  void Prepare() { diagonal = pipe->diagonal ? ChooseDiagonal(*pipe) : nullptr; }
+
+  static void MapRows(void* context, int first, int count) {
+    const InPlace& m = *static_cast<const InPlace*>(context);
+    const int w = m.width;
+    for (int y = first; y < first + count; ++y) {
+      uint8_t* row = m.rows[y];
+      if (m.reverse)
+        for (int x = 0, e = w - 1; x < e; ++x, --e)
+          for (int c = 0; c < 3; ++c) std::swap(row[x * 3 + c], row[e * 3 + c]);
+      if (!m.pipe->diagonal)
+        MapMatrix(*m.pipe, row, static_cast<size_t>(w));
+      else if (m.diagonal)
+        m.diagonal(*m.pipe, row, static_cast<size_t>(w));
+      // else every table is the identity: the decoded rows are the answer
+    }
+  }
+};
+
+}  // namespace
+
+Factors EstimateWhiteBalance(const Image& src) {
+  if (!src.IsValid()) return Factors{};
+  const size_t stride = static_cast<size_t>(src.width) * 3;
+  WhiteEstimate estimate(src.width, src.height, 0, 1, 2);
+  for (int y = 0; y < src.height; ++y)
+    if (estimate.Wants(y)) estimate.AddRow(src.rgb.data() + stride * y);
+  return estimate.Result();
 }
 
 Status Process(const Image& src, const WhiteBalanceSets& sets, const Processing& p,
                int windowWidth, int windowHeight, uint8_t* out, size_t outSize,
                size_t rowBytes, ProcessResult* result) {
   if (!src.IsValid() || out == nullptr) return Status::InvalidArgument;
-  if (windowWidth <= 0 || windowHeight <= 0 || p.rotation < 0 || p.rotation > 3 ||
-      p.whiteBalanceMode < kWhiteBalanceAuto || p.whiteBalanceMode > kWhiteBalanceCustom)
-    return Status::InvalidArgument;
-  if (windowWidth > kMaxDimension || windowHeight > kMaxDimension) return Status::TooLarge;
-  int outW = 0, outH = 0;
-  OutputSize(windowWidth, windowHeight, p.rotation, outW, outH);
-  const int bpp = p.colour ? 3 : 1;
-  const size_t minRow = static_cast<size_t>(outW) * bpp;
-  if (rowBytes == 0) rowBytes = BitmapRowBytes(outW, bpp * 8);
-  if (rowBytes < minRow) return Status::InvalidArgument;
-  if (outSize / rowBytes < static_cast<size_t>(outH)) return Status::BufferTooSmall;
-
-  Factors gains;
-  switch (p.whiteBalanceMode) {
-    case kWhiteBalanceDaylight: gains = sets.daylight; break;
-    case kWhiteBalanceTungsten: gains = sets.tungsten; break;
-    case kWhiteBalanceFluorescent: gains = sets.fluorescent; break;
-    case kWhiteBalanceNone: break;
-    case kWhiteBalanceCustom: gains = p.custom; break;
-    default: break;  // auto: estimated below, from the scaled picture
-  }
-  if (!ValidFactors(gains)) return Status::InvalidArgument;
-
+  Request q;
+  Status status = Check(sets, p, windowWidth, windowHeight, outSize, rowBytes, q);
+  if (status != Status::Ok) return status;
   try {
     Image scaled;
     const Image* picture = &src;
     if (src.width != windowWidth || src.height != windowHeight) {
-      Status status = ResizeImpl(src, windowWidth, windowHeight, scaled);
+      status = ResizeImpl(src, windowWidth, windowHeight, scaled);
       if (status != Status::Ok) return status;
       picture = &scaled;
     }
-    if (p.whiteBalanceMode == kWhiteBalanceAuto) gains = EstimateWhiteBalance(*picture);
-
-    auto owned = std::make_unique<Pipeline>();
-    Pipeline& pipe = *owned;
-    Status status = BuildPipeline(p, gains, pipe);
+    if (p.whiteBalanceMode == kWhiteBalanceAuto) q.gains = EstimateWhiteBalance(*picture);
+    auto pipe = std::make_unique<Pipeline>();
+    status = BuildPipeline(p, q.gains, *pipe);
     if (status != Status::Ok) return status;
-
-    if (bpp == 3)
-      (pipe.diagonal ? Render<3, true> : Render<3, false>)(*picture, pipe, p.rotation, out, rowBytes);
+    if (q.bpp == 3)
+      (pipe->diagonal ? Render<3, true> : Render<3, false>)(*picture, *pipe, p.rotation, out, q.rowBytes);
     else
-      (pipe.diagonal ? Render<1, true> : Render<1, false>)(*picture, pipe, p.rotation, out, rowBytes);
-    if (rowBytes > minRow)
-      for (int y = 0; y < outH; ++y) std::memset(out + rowBytes * y + minRow, 0, rowBytes - minRow);
-    if (result) {
-      result->width = outW;
-      result->height = outH;
-      result->rowBytes = rowBytes;
-      result->factors = gains;
+      (pipe->diagonal ? Render<1, true> : Render<1, false>)(*picture, *pipe, p.rotation, out, q.rowBytes);
+    ClearPadding(q, out);
+    if (result) *result = {q.outW, q.outH, q.rowBytes, q.gains};
+    return Status::Ok;
+  } catch (const std::bad_alloc&) {
+    return Status::OutOfMemory;
+  }
+}
+
+bool CanDecodeInPlace(int width, int height, const Processing& p, int windowWidth, int windowHeight) {
+  return width == windowWidth && height == windowHeight && p.colour && (p.rotation == 0 || p.rotation == 2);
+}
+
+Status DecodeJpegInPlace(const uint8_t* data, size_t size, const WhiteBalanceSets& sets, const Processing& p,
+                         int windowWidth, int windowHeight, uint8_t* out, size_t outSize, size_t rowBytes,
+                         ProcessResult* result) {
+  if (out == nullptr) return Status::InvalidArgument;
+  Request q;
+  Status status = Check(sets, p, windowWidth, windowHeight, outSize, rowBytes, q);
+  if (status != Status::Ok) return status;
+  int w = 0, h = 0;
+  status = ReadJpegSize(data, size, w, h);
+  if (status != Status::Ok) return status;
+  if (!CanDecodeInPlace(w, h, p, windowWidth, windowHeight)) return Status::InvalidArgument;
+  try {
+    // Rotation 0: picture row y is bitmap row h - 1 - y. Rotation 2: bitmap
+    // row y, with the pixels of each row reversed afterwards.
+    std::vector<uint8_t*> rows(static_cast<size_t>(h));
+    for (int y = 0; y < h; ++y)
+      rows[y] = out + q.rowBytes * static_cast<size_t>(p.rotation == 0 ? h - 1 - y : y);
+    auto pipe = std::make_unique<Pipeline>();
+    InPlace map{pipe.get(), rows.data(), w, p.rotation == 2};
+    if (p.whiteBalanceMode == kWhiteBalanceAuto) {
+      // The gains depend on the whole picture: decode while sampling the
+      // rows as they come, estimate, then map.
+      struct Sampler {
+        WhiteEstimate estimate;
+        uint8_t* const* rows;
+        static void Take(void* context, int first, int count) {
+          auto& self = *static_cast<Sampler*>(context);
+          for (int y = first; y < first + count; ++y)
+            if (self.estimate.Wants(y)) self.estimate.AddRow(self.rows[y]);
+        }
+      };
+      auto sampler = std::make_unique<Sampler>(Sampler{WhiteEstimate(w, h, 2, 1, 0), rows.data()});
+      status = detail::DecodeJpegRows(data, size, true, rows.data(), w, h, &Sampler::Take, sampler.get());
+      if (status != Status::Ok) return status;
+      q.gains = sampler->estimate.Result();
+      status = BuildPipeline(p, q.gains, *pipe);
+      if (status != Status::Ok) return status;
+      map.Prepare();
+      InPlace::MapRows(&map, 0, h);
+    } else {
+      // Gains known before: each batch of rows is mapped while libjpeg's
+      // output is still in the cache.
+      status = BuildPipeline(p, q.gains, *pipe);
+      if (status != Status::Ok) return status;
+      map.Prepare();
+      status = detail::DecodeJpegRows(data, size, true, rows.data(), w, h, &InPlace::MapRows, &map);
+      if (status != Status::Ok) return status;
     }
+    ClearPadding(q, out);
+    if (result) *result = {q.outW, q.outH, q.rowBytes, q.gains};
     return Status::Ok;
   } catch (const std::bad_alloc&) {
     return Status::OutOfMemory;

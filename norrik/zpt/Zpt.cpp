@@ -26,6 +26,7 @@ namespace norrik::zpt {
 namespace {
 
 using imaging::Image;
+using imaging::WhiteBalanceSets;
 using tiff::DirResult;
 using tiff::Entry;
 using tiff::Reader;
@@ -455,6 +456,21 @@ Status DecodeImage(const Picture& picture, Image& out) {
   } catch (const std::bad_alloc&) {
     return Status::OutOfMemory;
   }
+}
+
+imaging::Status Render(const Picture& picture, const imaging::Processing& p, int windowWidth, int windowHeight,
+                       uint8_t* out, size_t outSize, size_t rowBytes, imaging::ProcessResult* result) {
+  if (picture.imageData == nullptr || picture.imageSize == 0) return imaging::Status::InvalidArgument;
+  const WhiteBalanceSets& sets = picture.attributes.whiteBalance;
+  if (picture.coding == ImageCoding::Jpeg &&
+      imaging::CanDecodeInPlace(picture.width, picture.height, p, windowWidth, windowHeight))
+    return imaging::DecodeJpegInPlace(picture.imageData, picture.imageSize, sets, p, windowWidth, windowHeight,
+                                      out, outSize, rowBytes, result);
+  Image image;
+  const Status s = DecodeImage(picture, image);
+  if (s == Status::OutOfMemory) return imaging::Status::OutOfMemory;
+  if (s != Status::Ok) return imaging::Status::BadJpeg;
+  return imaging::Process(image, sets, p, windowWidth, windowHeight, out, outSize, rowBytes, result);
 }
 
 namespace {

@@ -101,6 +101,14 @@ Status Parse(const uint8_t* data, size_t size, Picture& out);
 // be alive).
 Status DecodeImage(const Picture& picture, imaging::Image& out);
 
+// Decodes and processes a parsed picture into output rows: the same bytes
+// as DecodeImage followed by imaging::Process (see there for the layout and
+// the buffer rules), taking the cheapest way: a JPEG picture of the window's
+// size in colour at rotation 0 or 2 is decoded straight into out. Image data
+// that cannot be decoded gives imaging::Status::BadJpeg.
+imaging::Status Render(const Picture& picture, const imaging::Processing& p, int windowWidth, int windowHeight,
+                       uint8_t* out, size_t outSize, size_t rowBytes, imaging::ProcessResult* result = nullptr);
+
 // What to write.
 struct WriteRequest {
   int cameraType = kCameraTamber;   // 100, 101 or 104

@@ -3,7 +3,12 @@
 // same stream in the same run, and the peak memory of that step.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <malloc.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -88,25 +93,50 @@ void ReferenceDecode(const uint8_t* jpeg, size_t size, uint8_t* out) {
   jpeg_read_header(&cinfo, TRUE);
   cinfo.out_color_space = JCS_RGB;
   jpeg_start_decompress(&cinfo);
+  // Up to 16 rows per call, as Norrik's own decoding asks for them.
   const size_t row = size_t(cinfo.output_width) * 3;
   while (cinfo.output_scanline < cinfo.output_height) {
-    JSAMPROW r = out + row * cinfo.output_scanline;
-    jpeg_read_scanlines(&cinfo, &r, 1);
+    JSAMPROW rows[16];
+    JDIMENSION n = 0;
+    for (; n < 16 && cinfo.output_scanline + n < cinfo.output_height; ++n)
+      rows[n] = out + row * (cinfo.output_scanline + n);
+    jpeg_read_scanlines(&cinfo, rows, n);
   }
   jpeg_finish_decompress(&cinfo);
   jpeg_destroy_decompress(&cinfo);
 }
 
-// The step Norrik runs for a ZPT picture: parse, decode, process.
-bool DecodeAndProcess(const Fixture& f, int window, int rotation, uint8_t* out, size_t outSize) {
+// Processing variants: the factory monitor with automatic white balance
+// (the driver's default), with no white balance (the identity: the decoded
+// rows are the answer), and a monitor with other phosphors (the full 3 x 3
+// matrix per pixel).
+imaging::Processing Variant(int variant, int rotation) {
+  imaging::Processing p;
+  p.rotation = rotation;
+  if (variant == 1) p.whiteBalanceMode = imaging::kWhiteBalanceNone;
+  if (variant == 2) p.monitor.greenX = 0.28;
+  if (variant == 3) {
+    p.whiteBalanceMode = imaging::kWhiteBalanceCustom;
+    p.custom = {1.2, 1.0, 1.4};
+  }
+  return p;
+}
+
+// The step Norrik runs for a ZPT picture: parse, then decode and process.
+bool DecodeAndProcess(const Fixture& f, int window, int rotation, int variant, uint8_t* out, size_t outSize) {
+  zpt::Picture p;
+  if (zpt::Parse(f.file.data(), f.file.size(), p) != zpt::Status::Ok) return false;
+  return zpt::Render(p, Variant(variant, rotation), window, window * 3 / 4, out, outSize, 0) == imaging::Status::Ok;
+}
+
+// The same in two separate steps, for comparison.
+bool DecodeThenProcess(const Fixture& f, int window, int rotation, int variant, uint8_t* out, size_t outSize) {
   zpt::Picture p;
   if (zpt::Parse(f.file.data(), f.file.size(), p) != zpt::Status::Ok) return false;
   imaging::Image image;
   if (zpt::DecodeImage(p, image) != zpt::Status::Ok) return false;
-  imaging::Processing proc;  // factory monitor values, automatic white balance
-  proc.rotation = rotation;
-  return imaging::Process(image, p.attributes.whiteBalance, proc, window, window * 3 / 4, out, outSize, 0) ==
-         imaging::Status::Ok;
+  return imaging::Process(image, p.attributes.whiteBalance, Variant(variant, rotation), window, window * 3 / 4,
+                          out, outSize, 0) == imaging::Status::Ok;
 }
 
 void BM_LibjpegDecode(benchmark::State& state) {
@@ -118,20 +148,35 @@ void BM_LibjpegDecode(benchmark::State& state) {
 }
 BENCHMARK(BM_LibjpegDecode)->Unit(benchmark::kMillisecond);
 
+// Arguments: window width, rotation, variant (0 auto, 1 none, 2 other phosphors).
 void BM_DecodeAndProcess(benchmark::State& state) {
   Fixture& f = Data();
   const int window = static_cast<int>(state.range(0)), rotation = static_cast<int>(state.range(1));
+  const int variant = static_cast<int>(state.range(2));
   for (auto _ : state) {
-    if (!DecodeAndProcess(f, window, rotation, f.out.data(), f.out.size())) state.SkipWithError("failed");
+    if (!DecodeAndProcess(f, window, rotation, variant, f.out.data(), f.out.size())) state.SkipWithError("failed");
     benchmark::DoNotOptimize(f.out.data());
   }
 }
 BENCHMARK(BM_DecodeAndProcess)
-    ->Args({1280, 0})
-    ->Args({1280, 1})
-    ->Args({640, 0})
-    ->Args({320, 0})
+    ->Args({1280, 0, 0})
+    ->Args({1280, 0, 1})
+    ->Args({1280, 0, 2})
+    ->Args({1280, 2, 0})
+    ->Args({1280, 1, 0})
+    ->Args({640, 0, 0})
+    ->Args({320, 0, 0})
     ->Unit(benchmark::kMillisecond);
+
+void BM_DecodeThenProcess(benchmark::State& state) {
+  Fixture& f = Data();
+  const int window = static_cast<int>(state.range(0)), rotation = static_cast<int>(state.range(1));
+  for (auto _ : state) {
+    if (!DecodeThenProcess(f, window, rotation, 0, f.out.data(), f.out.size())) state.SkipWithError("failed");
+    benchmark::DoNotOptimize(f.out.data());
+  }
+}
+BENCHMARK(BM_DecodeThenProcess)->Args({1280, 0})->Unit(benchmark::kMillisecond);
 
 // Records the mean real time of every run for the ratio printed at the end.
 class RecordingReporter : public benchmark::ConsoleReporter {
@@ -154,31 +199,67 @@ long StatusKb(const char* key) {
   return -1;
 }
 
-// Peak memory of one decode-and-process, in a run of its own: bytes from
-// operator new (ours and the vectors') at their highest, and the growth of
-// the resident set's high-water mark (which also sees libjpeg's own mallocs).
-void MeasurePeak() {
+// Peak memory of one decode-and-process, in a child process of its own with
+// fixed malloc thresholds (so that large blocks are fresh mappings, seen by
+// the resident set, and freed memory goes back): the highest sum of live
+// operator new blocks, and the growth of the resident set's high-water mark,
+// which also sees libjpeg's own mallocs.
+void MeasurePeak(bool twoSteps) {
+  std::fflush(stdout);
+  const pid_t child = fork();
+  if (child < 0) return;
+  if (child > 0) {
+    int status = 0;
+    waitpid(child, &status, 0);
+    return;
+  }
+  mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+  mallopt(M_TRIM_THRESHOLD, 128 * 1024);
   Fixture& f = Data();
-  DecodeAndProcess(f, 1280, 0, f.out.data(), f.out.size());  // warm: tables, pages of out
+  std::memset(f.out.data(), 0, f.out.size());  // the caller's buffer is resident before
+  malloc_trim(0);
   {
     std::ofstream clear("/proc/self/clear_refs");
     clear << "5";
   }
   const long rssBefore = StatusKb("VmRSS:");
-  const long hwmReset = StatusKb("VmHWM:");
   gLive = 0;
   gPeak = 0;
   gCounting = true;
-  const bool ok = DecodeAndProcess(f, 1280, 0, f.out.data(), f.out.size());
+  const bool ok = twoSteps ? DecodeThenProcess(f, 1280, 0, 0, f.out.data(), f.out.size())
+                           : DecodeAndProcess(f, 1280, 0, 0, f.out.data(), f.out.size());
   gCounting = false;
   const long hwmAfter = StatusKb("VmHWM:");
-  std::printf("\npeak memory of one decode-and-process (1280 x 960, quality 1, 24-bit, %s):\n",
-              ok ? "ok" : "FAILED");
-  std::printf("  operator new peak: %lld bytes (%.2f MiB); output buffer of %zu bytes is the caller's\n",
-              gPeak.load(), gPeak.load() / 1048576.0, f.out.size());
-  std::printf("  resident high-water mark: %ld KiB before (after reset %ld KiB), %ld KiB after: +%ld KiB\n",
-              rssBefore, hwmReset, hwmAfter, hwmAfter - rssBefore);
-  std::printf("  ZPT file %zu bytes, JPEG stream %zu bytes\n", f.file.size(), f.jpegSize);
+  std::printf("peak memory, %s (1280 x 960, quality 1, 24-bit, auto white balance, %s):\n",
+              twoSteps ? "decode then process" : "decode-and-process", ok ? "ok" : "FAILED");
+  std::printf("  operator new peak: %lld bytes (%.2f MiB)\n", gPeak.load(), gPeak.load() / 1048576.0);
+  std::printf("  resident set: %ld KiB before, high-water mark %ld KiB after: +%ld KiB\n", rssBefore, hwmAfter,
+              hwmAfter - rssBefore);
+  std::printf("  (the caller's output buffer, %zu bytes, and the ZPT file, %zu bytes, exist before)\n",
+              f.out.size(), f.file.size());
+  std::fflush(stdout);
+  _exit(0);
+}
+
+// The ratio measured in pairs: each round times libjpeg-turbo's decode and
+// then Norrik's step once, so that a change of the machine's load falls on
+// both; the medians of many rounds give the ratio.
+void PairedRatio(const char* what, int window, int rotation, int variant) {
+  Fixture& f = Data();
+  std::vector<double> ref, ours;
+  for (int round = 0; round < 61; ++round) {
+    const auto t0 = std::chrono::steady_clock::now();
+    ReferenceDecode(f.jpeg, f.jpegSize, f.refOut.data());
+    const auto t1 = std::chrono::steady_clock::now();
+    DecodeAndProcess(f, window, rotation, variant, f.out.data(), f.out.size());
+    const auto t2 = std::chrono::steady_clock::now();
+    ref.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
+    ours.push_back(std::chrono::duration<double, std::milli>(t2 - t1).count());
+  }
+  std::sort(ref.begin(), ref.end());
+  std::sort(ours.begin(), ours.end());
+  const double r = ref[ref.size() / 2], o = ours[ours.size() / 2];
+  std::printf("  %-44s %.2f ms / %.2f ms = %.3f\n", what, o, r, o / r);
 }
 
 }  // namespace
@@ -188,10 +269,21 @@ int main(int argc, char** argv) {
   RecordingReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   const auto ref = reporter.times.find("BM_LibjpegDecode");
-  const auto ours = reporter.times.find("BM_DecodeAndProcess/1280/0");
-  if (ref != reporter.times.end() && ours != reporter.times.end())
-    std::printf("\ndecode-and-process / libjpeg-turbo decode = %.3f (goal <= 1.5)\n", ours->second / ref->second);
-  MeasurePeak();
+  if (ref != reporter.times.end()) {
+    std::printf("\nratios to libjpeg-turbo's own decode of the same stream (goal <= 1.5):\n");
+    for (const auto& [name, time] : reporter.times)
+      if (name != ref->first) std::printf("  %-36s %.3f\n", name.c_str(), time / ref->second);
+  }
+  std::printf("\npaired medians of 61 rounds, Norrik's step / libjpeg-turbo's decode (goal <= 1.5):\n");
+  PairedRatio("1280 x 960, factory monitor, auto balance", 1280, 0, 0);
+  PairedRatio("1280 x 960, factory monitor, no balance", 1280, 0, 1);
+  PairedRatio("1280 x 960, factory monitor, custom balance", 1280, 0, 3);
+  PairedRatio("1280 x 960, other phosphors, auto balance", 1280, 0, 2);
+  PairedRatio("1280 x 960 turned a quarter, auto balance", 1280, 1, 0);
+  PairedRatio("640 x 480, factory monitor, auto balance", 640, 0, 0);
+  std::printf("\n");
+  MeasurePeak(false);
+  MeasurePeak(true);
   benchmark::Shutdown();
   return 0;
 }

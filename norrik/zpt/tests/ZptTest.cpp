@@ -365,6 +365,62 @@ TEST(ZptReader, CutImageStreamFailsOnlyAtDecoding) {
   }
 }
 
+TEST(ZptRender, SameBytesAsDecodeThenProcess) {
+  // Render decodes straight into the rows when it can; every way must give
+  // the bytes of DecodeImage followed by Process.
+  Image cast;
+  ASSERT_EQ(imaging::MakeScene(21, 160, 120, cast), imaging::Status::Ok);
+  for (size_t i = 0; i < cast.rgb.size(); i += 3) cast.rgb[i + 2] = uint8_t(cast.rgb[i + 2] * 3 / 4);
+  for (auto [type, quality] : {std::pair{kCameraTamber, 1}, {kCameraTamber, 0}, {kCameraWendle, 1}}) {
+    WriteRequest q;
+    q.cameraType = type;
+    q.image = &cast;
+    q.attributes = SampleAttributes(quality);
+    std::vector<uint8_t> file;
+    ASSERT_EQ(Write(q, file), Status::Ok);
+    Picture p;
+    ASSERT_EQ(Parse(file.data(), file.size(), p), Status::Ok);
+    Image decoded;
+    ASSERT_EQ(DecodeImage(p, decoded), Status::Ok);
+    for (int mode = 0; mode <= 5; ++mode)
+      for (int rotation = 0; rotation < 4; ++rotation)
+        for (auto [window, colour] : {std::pair{160, true}, {160, false}, {80, true}}) {
+          SCOPED_TRACE(testing::Message() << "type " << type << " mode " << mode << " rotation " << rotation
+                                          << " window " << window << (colour ? " colour" : " grey"));
+          imaging::Processing proc;
+          proc.whiteBalanceMode = mode;
+          proc.rotation = rotation;
+          proc.colour = colour;
+          proc.custom = {1.5, 1.0, 2.0};
+          proc.monitor.greenX = 0.28;  // other phosphors: the full matrix path
+          if (mode % 2) proc.monitor = imaging::MonitorColour{};
+          const int h = window * 3 / 4;
+          const size_t size = imaging::BitmapRowBytes(rotation % 2 ? h : window, colour ? 24 : 8) *
+                              (rotation % 2 ? window : h);
+          std::vector<uint8_t> want(size), got(size, 0xEE);
+          imaging::ProcessResult wr, gr;
+          ASSERT_EQ(imaging::Process(decoded, p.attributes.whiteBalance, proc, window, h, want.data(), size, 0, &wr),
+                    imaging::Status::Ok);
+          ASSERT_EQ(Render(p, proc, window, h, got.data(), size, 0, &gr), imaging::Status::Ok);
+          ASSERT_EQ(got, want);
+          EXPECT_EQ(gr.factors.red, wr.factors.red);
+          EXPECT_EQ(gr.width, wr.width);
+        }
+  }
+}
+
+TEST(ZptRender, CutStreamAndSmallBufferAreErrors) {
+  std::vector<uint8_t> f = MakeFile(kCameraTamber, 1, 160, 120);
+  const size_t field = EntryOf(f, true, 16, 279) + 8;
+  Put32(f, field, Get32(f, field, true) / 2, true);
+  Picture p;
+  ASSERT_EQ(Parse(f.data(), f.size(), p), Status::Ok);
+  std::vector<uint8_t> out(160 * 120 * 3);
+  imaging::Processing proc;
+  EXPECT_EQ(Render(p, proc, 160, 120, out.data(), out.size(), 0), imaging::Status::BadJpeg);
+  EXPECT_EQ(Render(p, proc, 160, 120, out.data(), out.size() - 1, 0), imaging::Status::BufferTooSmall);
+}
+
 TEST(ZptReader, RandomDamageNeverEscapesTheBuffer) {
   // Flipped bytes anywhere: whatever Parse answers, a picture it accepts
   // points inside the buffer and decodes or fails cleanly.
