@@ -452,7 +452,7 @@ int16_t CameraModel::DoStatus(std::vector<uint8_t>& out) {
   s.picturesInMemory = static_cast<int16_t>(memories_[0].pictures.size());
   s.picturesOnCard = card ? static_cast<int16_t>(memories_[1].pictures.size()) : 0;
   s.picturesTotal = static_cast<int16_t>(s.picturesInMemory + s.picturesOnCard);
-  t.batteryLevel = batteryLevel_;
+  t.batteryLevel = faults.battery >= 0 ? faults.battery : batteryLevel_;
   t.cardInUse = card ? 1 : 0;
   t.cardPresent = card ? 1 : 0;
   t.lastInMemory = s.picturesInMemory;
@@ -630,6 +630,7 @@ int16_t CameraModel::DoTake(ByteReader& in, std::vector<uint8_t>& out) {
   if (!in.ok()) return NRK_ERR_PARAM;
   const int16_t rc = CheckMemory(m);
   if (rc != NRK_OK) return rc;
+  if (faults.battery == 0) return NRK_ERR_BATTERY;
   if (faults.memoryFull) return NRK_ERR_MEMORY_FULL;
   Memory& mem = memories_[m];
   int album = 0;

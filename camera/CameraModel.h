@@ -19,6 +19,7 @@ struct CameraFaults {
   bool memoryFull = false;     // taking a picture gives "camera memory full"
   bool tooManyAlbums = false;  // taking a picture into an album gives "too many albums"
   uint32_t maxSpeed = 230400;  // the camera refuses faster speeds
+  int battery = -1;            // battery gauge step to report (-1: the stored one); 0 is too low to shoot
 };
 
 struct StoredPicture {

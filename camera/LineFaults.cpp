@@ -29,6 +29,7 @@ bool ApplyFault(const std::string& kv, LineFaults& l, CameraFaults& c) {
   else if (key == "memory_full") c.memoryFull = i != 0;
   else if (key == "too_many_albums") c.tooManyAlbums = i != 0;
   else if (key == "max_speed") c.maxSpeed = static_cast<uint32_t>(i);
+  else if (key == "battery") c.battery = static_cast<int>(i);
   else return false;
   return true;
 }

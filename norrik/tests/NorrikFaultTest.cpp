@@ -136,6 +136,10 @@ TEST_F(Faults, CameraRefusalsGiveTheirCodesAndChangeNothing) {
   ASSERT_EQ(NrkAlbumSetActive(&block, 3), NRK_OK);  // "FAMILY", not on the card
   EXPECT_EQ(NrkTakePicture(&block, 1, 0, &ti, &ext), NRK_ERR_TOO_MANY_ALBUMS);
   ASSERT_EQ(NrkAlbumSetActive(&block, 0), NRK_OK);
+  SetFaults("battery=0\n");
+  EXPECT_EQ(NrkTakePicture(&block, 1, 0, &ti, &ext), NRK_ERR_BATTERY);
+  ASSERT_EQ(Status(), NRK_OK);
+  EXPECT_EQ(s60.batteryLevel, 0);
   SetFaults("no_card=1\n");
   EXPECT_EQ(NrkTakePicture(&block, 1, 0, &ti, &ext), NRK_ERR_NO_CARD);
   std::vector<NrkAlbumEntry> table(8);
