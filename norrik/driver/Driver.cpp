@@ -241,11 +241,7 @@ NrkStatus Download(NrkSession* s, int32_t memory, int32_t album, int32_t picture
 // Decodes ZPT data with the session's processing into the caller's output buffer.
 NrkStatus DecodeInto(NrkSession* s, const uint8_t* data, size_t size, NrkBuffer* output, Progress& progress) {
   zpt::Picture pic;
-  NrkStatus rc = FromZpt(zpt::Parse(data, size, pic));
-  if (rc != NRK_OK) return rc;
-  img::Image image;
-  rc = FromZpt(zpt::DecodeImage(pic, image));
-  if (rc == NRK_ERR_NOT_ZPT) rc = NRK_ERR_PROCESSING;
+  const NrkStatus rc = FromZpt(zpt::Parse(data, size, pic));
   if (rc != NRK_OK) return rc;
   if (!progress.Step(50)) return NRK_ERR_CANCELLED;
   const img::Processing p = ToProcessing(s->processing, false);
@@ -253,8 +249,9 @@ NrkStatus DecodeInto(NrkSession* s, const uint8_t* data, size_t size, NrkBuffer*
   img::OutputSize(s->window.width, s->window.height, p.rotation, w, h);
   const size_t need = img::BitmapRowBytes(w, p.colour ? 24 : 8) * static_cast<size_t>(h);
   if (static_cast<size_t>(output->size) < need) return NRK_ERR_BUFFER;
-  return FromImaging(img::Process(image, pic.attributes.whiteBalance, p, s->window.width, s->window.height,
-                                  static_cast<uint8_t*>(output->data), static_cast<size_t>(output->size), 0));
+  // Decoding and processing in one pass, straight into the caller's rows where it can.
+  return FromImaging(zpt::Render(pic, p, s->window.width, s->window.height, static_cast<uint8_t*>(output->data),
+                                 static_cast<size_t>(output->size), 0));
 }
 
 bool BufferOk(const NrkBuffer* b) { return b && b->data && b->size > 0; }
