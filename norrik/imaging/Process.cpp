@@ -494,6 +494,15 @@ void MapDiagonalT(const Pipeline& pipe, uint8_t* p, size_t n) {
   auto B = [tb](uint32_t v) -> uint32_t { return SameB ? v : tb[v]; };
   auto G = [tg](uint32_t v) -> uint32_t { return SameG ? v : tg[v]; };
   auto R = [tr](uint32_t v) -> uint32_t { return SameR ? v : tr[v]; };
+  constexpr int kChanged = !SameB + !SameG + !SameR;
+  if constexpr (kChanged == 1) {
+    // One channel to map: its bytes alone, three apart.
+    const int at = !SameB ? 0 : !SameG ? 1 : 2;
+    const uint8_t* t = !SameB ? tb : !SameG ? tg : tr;
+    uint8_t* q = p + at;
+    for (size_t k = 0; k < n; ++k, q += 3) *q = t[*q];
+    return;
+  }
   size_t i = 0;
   if constexpr (std::endian::native == std::endian::little) {
     for (; i + 4 <= n; i += 4, p += 12) {

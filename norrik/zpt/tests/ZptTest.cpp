@@ -382,18 +382,21 @@ TEST(ZptRender, SameBytesAsDecodeThenProcess) {
     ASSERT_EQ(Parse(file.data(), file.size(), p), Status::Ok);
     Image decoded;
     ASSERT_EQ(DecodeImage(p, decoded), Status::Ok);
+    // Factory monitor (per-channel tables; custom changes blue alone, the
+    // fluorescent set red and blue) and other phosphors (the full matrix).
+    for (bool factory : {true, false})
     for (int mode = 0; mode <= 5; ++mode)
       for (int rotation = 0; rotation < 4; ++rotation)
         for (auto [window, colour] : {std::pair{160, true}, {160, false}, {80, true}}) {
           SCOPED_TRACE(testing::Message() << "type " << type << " mode " << mode << " rotation " << rotation
-                                          << " window " << window << (colour ? " colour" : " grey"));
+                                          << " window " << window << (colour ? " colour" : " grey")
+                                          << (factory ? " factory" : " other phosphors"));
           imaging::Processing proc;
           proc.whiteBalanceMode = mode;
           proc.rotation = rotation;
           proc.colour = colour;
-          proc.custom = {1.5, 1.0, 2.0};
-          proc.monitor.greenX = 0.28;  // other phosphors: the full matrix path
-          if (mode % 2) proc.monitor = imaging::MonitorColour{};
+          proc.custom = {1.0, 1.0, 1.3};
+          if (!factory) proc.monitor.greenX = 0.28;
           const int h = window * 3 / 4;
           const size_t size = imaging::BitmapRowBytes(rotation % 2 ? h : window, colour ? 24 : 8) *
                               (rotation % 2 ? window : h);
