@@ -1,5 +1,6 @@
 // libFuzzer target for the ZPT readers (types 104, 101 and 100), the older
-// files' classification and the decode-and-process path behind them.
+// files' classification and the decode-and-process paths behind them
+// (Render, and DecodeImage with Process).
 // The first byte chooses between the input as a whole file and small valid
 // files of each type patched by the input, so that the fuzzer reaches the
 // deep parts of every layout quickly.
@@ -43,13 +44,21 @@ void Exercise(const uint8_t* data, size_t size, uint8_t knobs) {
   if (picture.imageData < data || picture.imageData + picture.imageSize > data + size)
     __builtin_trap();  // an accepted picture must lie inside the buffer
   if (static_cast<size_t>(picture.width) * picture.height > (1u << 20)) return;
-  imaging::Image image;
-  if (zpt::DecodeImage(picture, image) != zpt::Status::Ok) return;
-  if (!image.IsValid()) __builtin_trap();
   imaging::Processing p;
   p.rotation = knobs & 3;
   p.colour = (knobs & 4) != 0;
   p.whiteBalanceMode = (knobs >> 3) % 6;
+  {
+    // The picture at its own size: JPEG data is decoded straight into these
+    // rows, exactly as large as the layout needs.
+    int w = 0, h = 0;
+    imaging::OutputSize(picture.width, picture.height, p.rotation, w, h);
+    std::vector<uint8_t> rows(imaging::BitmapRowBytes(w, p.colour ? 24 : 8) * static_cast<size_t>(h));
+    zpt::Render(picture, p, picture.width, picture.height, rows.data(), rows.size(), 0);
+  }
+  imaging::Image image;
+  if (zpt::DecodeImage(picture, image) != zpt::Status::Ok) return;
+  if (!image.IsValid()) __builtin_trap();
   std::vector<uint8_t> out(40 * 30 * 3);
   imaging::Process(image, picture.attributes.whiteBalance, p, 40, 30, out.data(), out.size(), 0);
 }
