@@ -22,6 +22,15 @@ using hestrum_test::TemplateItem;
 
 namespace {
 
+// The loops below name the case in each assertion's message rather than with
+// SCOPED_TRACE. GoogleTest's Windows build starts a helper thread (the watcher
+// of its thread-local data) the first time a thread opens a trace; a test that
+// passes within a millisecond then ends the process while that thread is still
+// starting, and Wine 8 (i386) kills such a process with SIGSEGV (exit code 139)
+// instead of ending the thread. Without traces a passing run starts no thread.
+// A failed assertion starts the watcher too, so a failing run may end with 139
+// rather than 1; it has failed either way.
+
 HMODULE hestrum()
 {
     static HMODULE module = LoadLibraryA(TAMBER_BIN_DIR "\\Hestrum.dll");
@@ -323,17 +332,17 @@ TEST_P(HestrumDialogTemplates, MatchTheirCatalogueEntry)
         EXPECT_TRUE(t->style & WS_CAPTION) << "a page's caption is its tab text";
     }
     for (const ControlCase& c : want.controls) {
-        SCOPED_TRACE("dialog " + std::to_string(want.id) + ", control " + std::to_string(c.id) +
-                     (c.text ? std::string(" \"") + c.text + "\"" : std::string()));
+        const std::string where = "dialog " + std::to_string(want.id) + ", control " + std::to_string(c.id) +
+                                  (c.text ? std::string(" \"") + c.text + "\"" : std::string());
         const TemplateItem* item = findItem(*t, c);
-        ASSERT_NE(item, nullptr) << "missing";
-        EXPECT_STRCASEEQ(item->className.c_str(), className(c.kind));
+        ASSERT_NE(item, nullptr) << where << ": missing";
+        EXPECT_STRCASEEQ(item->className.c_str(), className(c.kind)) << where;
         if (c.text) {
-            EXPECT_EQ(item->text, c.text);
+            EXPECT_EQ(item->text, c.text) << where;
         }
-        EXPECT_EQ(styleProblem(c.kind, item->style), "");
-        EXPECT_EQ(item->style & c.required, c.required) << "style " << std::hex << item->style;
-        EXPECT_EQ(item->style & c.forbidden, 0u) << "style " << std::hex << item->style;
+        EXPECT_EQ(styleProblem(c.kind, item->style), "") << where;
+        EXPECT_EQ(item->style & c.required, c.required) << where << ": style " << std::hex << item->style;
+        EXPECT_EQ(item->style & c.forbidden, 0u) << where << ": style " << std::hex << item->style;
     }
     // Every numbered control of the template is one the catalogue names.
     for (const TemplateItem& item : t->items) {
@@ -437,11 +446,11 @@ TEST(HestrumDialogInit, CarriesEveryComboListInOrder)
         {146, 600, {"Auto", "Fill", "Off"}},
     };
     for (int dialog : {142, 145, 146}) {
-        SCOPED_TRACE("dialog " + std::to_string(dialog));
+        const std::string where = "dialog " + std::to_string(dialog);
         Bytes b = resource(MAKEINTRESOURCEA(dialog), MAKEINTRESOURCEA(240));  // RT_DLGINIT
-        ASSERT_NE(b.data, nullptr);
+        ASSERT_NE(b.data, nullptr) << where;
         auto entries = hestrum_test::parseDialogInit(b.data, b.size);
-        ASSERT_TRUE(entries) << "malformed dialog initialisation data";
+        ASSERT_TRUE(entries) << where << ": malformed dialog initialisation data";
         size_t expected = 0;
         for (const ComboCase& c : cases) {
             if (c.dialog != dialog)
@@ -449,13 +458,13 @@ TEST(HestrumDialogInit, CarriesEveryComboListInOrder)
             std::vector<std::string> got;
             for (const auto& e : *entries)
                 if (e.control == c.control) {
-                    EXPECT_EQ(e.message, 0x0403) << "the add-string code of the initialisation format";
+                    EXPECT_EQ(e.message, 0x0403) << where << ": the add-string code of the initialisation format";
                     got.push_back(e.text);
                 }
-            EXPECT_EQ(got, c.items) << "control " << c.control;
+            EXPECT_EQ(got, c.items) << where << ", control " << c.control;
             expected += c.items.size();
         }
-        EXPECT_EQ(entries->size(), expected) << "entries for controls without a list";
+        EXPECT_EQ(entries->size(), expected) << where << ": entries for controls without a list";
     }
     for (int dialog : {100, 102, 143, 150})
         EXPECT_EQ(resource(MAKEINTRESOURCEA(dialog), MAKEINTRESOURCEA(240)).data, nullptr) << dialog;
@@ -621,25 +630,25 @@ TEST(HestrumBitmaps, HaveTheirSizesAndDepths)
     auto cases = bitmapCases();
     ASSERT_EQ(cases.size(), 44u + 6u + 11u);
     for (const BitmapCase& c : cases) {
-        SCOPED_TRACE("bitmap " + c.name);
+        const std::string where = "bitmap " + c.name;
         Bytes b = resource(c.name.c_str(), MAKEINTRESOURCEA(2));  // RT_BITMAP
-        ASSERT_NE(b.data, nullptr) << "missing";
-        ASSERT_GE(b.size, sizeof(BITMAPINFOHEADER));
+        ASSERT_NE(b.data, nullptr) << where << ": missing";
+        ASSERT_GE(b.size, sizeof(BITMAPINFOHEADER)) << where;
         BITMAPINFOHEADER h;
         std::memcpy(&h, b.data, sizeof h);
-        EXPECT_EQ(h.biSize, 40u);
-        EXPECT_EQ(h.biWidth, c.width);
-        EXPECT_EQ(h.biHeight, c.height);
-        EXPECT_EQ(h.biBitCount, c.bits);
-        EXPECT_EQ(h.biCompression, DWORD(BI_RGB));
+        EXPECT_EQ(h.biSize, 40u) << where;
+        EXPECT_EQ(h.biWidth, c.width) << where;
+        EXPECT_EQ(h.biHeight, c.height) << where;
+        EXPECT_EQ(h.biBitCount, c.bits) << where;
+        EXPECT_EQ(h.biCompression, DWORD(BI_RGB)) << where;
         size_t stride = (size_t(c.width) * c.bits + 31) / 32 * 4;
-        EXPECT_EQ(b.size, 40 + (size_t(1) << c.bits) * 4 + stride * c.height);
+        EXPECT_EQ(b.size, 40 + (size_t(1) << c.bits) * 4 + stride * c.height) << where;
         HBITMAP bmp = LoadBitmapA(hestrum(), c.name.c_str());
-        ASSERT_NE(bmp, nullptr);
+        ASSERT_NE(bmp, nullptr) << where;
         BITMAP info = {};
         GetObjectA(bmp, sizeof info, &info);
-        EXPECT_EQ(info.bmWidth, c.width);
-        EXPECT_EQ(info.bmHeight, c.height);
+        EXPECT_EQ(info.bmWidth, c.width) << where;
+        EXPECT_EQ(info.bmHeight, c.height) << where;
         DeleteObject(bmp);
     }
 }
@@ -806,20 +815,20 @@ TEST(HestrumCreateDialog, EveryTemplateOpensWithItsControls)
                                 GetModuleHandleA(nullptr), nullptr);
     ASSERT_NE(host, nullptr);
     for (const DialogCase& d : dialogCases()) {
-        SCOPED_TRACE("dialog " + std::to_string(d.id));
+        const std::string where = "dialog " + std::to_string(d.id);
         HWND dlg = CreateDialogParamA(hestrum(), MAKEINTRESOURCEA(d.id), d.page ? host : nullptr, plainDialogProc, 0);
-        ASSERT_NE(dlg, nullptr) << "error " << GetLastError();
+        ASSERT_NE(dlg, nullptr) << where << ": error " << GetLastError();
         char text[256] = {};
         GetWindowTextA(dlg, text, sizeof text);
-        EXPECT_STREQ(text, d.caption);
+        EXPECT_STREQ(text, d.caption) << where;
         for (const ControlCase& c : d.controls) {
             if (c.id == IDC_STATIC_TEXT)
                 continue;
             HWND control = GetDlgItem(dlg, c.id);
-            ASSERT_NE(control, nullptr) << "control " << c.id;
+            ASSERT_NE(control, nullptr) << where << ", control " << c.id;
             char cls[64] = {};
             GetClassNameA(control, cls, sizeof cls);
-            EXPECT_STRCASEEQ(cls, className(c.kind)) << "control " << c.id;
+            EXPECT_STRCASEEQ(cls, className(c.kind)) << where << ", control " << c.id;
         }
         DestroyWindow(dlg);
     }
