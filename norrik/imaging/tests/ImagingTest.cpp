@@ -433,5 +433,76 @@ TEST(ImagingJpeg, DamagedAndUnsupportedStreamsAreRefused) {
   }
 }
 
+
+// ---- Recorded output of the whole processing ----
+
+// A photograph-like picture: smooth warm gradients in every channel, a
+// texture of integer noise and a few saturated and clipped patches, so that
+// every channel's table and every clamp is exercised. Integer arithmetic
+// only: both build trees make the same bytes.
+Image Photo(int w, int h) {
+  Image img;
+  EXPECT_EQ(MakeImage(w, h, img), Status::Ok);
+  uint32_t seed = 12345;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      seed = seed * 1664525u + 1013904223u;
+      const int noise = static_cast<int>(seed >> 28) - 8;
+      int r = 40 + 200 * x / w + noise, g = 20 + 150 * y / h + noise / 2, b = 10 + 90 * (x + y) / (w + h) - noise;
+      if (x > w / 2 && x < w / 2 + 12 && y < h / 3) r = g = b = 255;    // clipped highlight
+      if (x < w / 5 && y > h / 2) { r = 230; g = 30; b = 200; }          // saturated patch
+      uint8_t* p = &img.rgb[(size_t(y) * w + x) * 3];
+      p[0] = uint8_t(std::clamp(r, 0, 255));
+      p[1] = uint8_t(std::clamp(g, 0, 255));
+      p[2] = uint8_t(std::clamp(b, 0, 255));
+    }
+  return img;
+}
+
+TEST(ImagingRows, RecordedChecksumsOfProcessing) {
+  // Pins the bytes of Process for every mode, turn and output form, on four
+  // monitors and four window sizes (same size, a 2:1 box, an uneven shrink,
+  // growth), identical in both build trees: a faster formulation of any
+  // step must not change a byte.
+  const Image photo = Photo(150, 110);
+  WhiteBalanceSets sets;
+  sets.daylight = {1.05, 1.0, 0.95};
+  sets.tungsten = {0.70, 1.0, 1.60};
+  sets.fluorescent = {1.10, 1.0, 1.25};
+  struct Case {
+    int monitor, winW, winH;
+    uint64_t want;
+  };
+  const Case cases[] = {
+      {0, 150, 110, 0x923f4022c79660fbull}, {0, 75, 55, 0x1b8f65079fd4e03bull},
+      {0, 100, 73, 0x4c1c094fba9bd601ull}, {0, 190, 140, 0x75229b160f2ab973ull},
+      {1, 150, 110, 0x29a32b7577e68c63ull}, {1, 75, 55, 0x9e1b520c39fcb36bull},
+      {1, 100, 73, 0x7c15ddd1819220ffull}, {1, 190, 140, 0x4ded5b03abe325ebull},
+      {2, 150, 110, 0x57aa01af98e77387ull}, {2, 75, 55, 0x55173b240150a1c3ull},
+      {2, 100, 73, 0xa4b457eb8d6febafull}, {2, 190, 140, 0x60dcca02ddcd654full},
+      {3, 150, 110, 0x25370ba578f080b3ull}, {3, 75, 55, 0x0b9449434963b687ull},
+      {3, 100, 73, 0x1a35928324c43b71ull}, {3, 190, 140, 0x7b3eded3854a706full},
+  };
+  for (const Case& c : cases) {
+    uint64_t h = 1469598103934665603ull;
+    for (int mode = 0; mode <= 5; ++mode)
+      for (int rotation = 0; rotation < 4; ++rotation)
+        for (bool colour : {true, false}) {
+          Processing p;
+          p.whiteBalanceMode = mode;
+          p.rotation = rotation;
+          p.colour = colour;
+          p.custom = {1.2, 0.9, 1.4};
+          if (c.monitor == 1) p.monitor.greenX = 0.28;                    // other phosphors
+          if (c.monitor == 2) p.monitor.gamma = 1.8;                      // another gamma
+          if (c.monitor == 3) { p.monitor.whiteTemp = 9300; p.monitor.redX = 0.62; }
+          const Output o = RunProcess(photo, p, c.winW, c.winH, sets);
+          for (uint8_t b : o.bytes) h = (h ^ b) * 1099511628211ull;
+        }
+    EXPECT_EQ(h, c.want) << "monitor " << c.monitor << " window " << c.winW << " x " << c.winH << ": 0x"
+                         << std::hex << h << "ull";
+  }
+}
+
 }  // namespace
 }  // namespace norrik::imaging
