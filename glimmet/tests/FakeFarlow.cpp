@@ -1,6 +1,7 @@
 // The acquire library's twelve exports, answering from FakeFarlowState.
 #include "FakeFarlow.h"
 
+#include <cstdio>
 #include <cstring>
 
 namespace {
@@ -31,6 +32,28 @@ HGLOBAL MakeBitmap(const FakePicture& p) {
   GlobalUnlock(block);
   return block;
 }
+
+// A program that cannot reach the stand-in's state (an application driving the
+// source through a source manager) gives it pictures in TAMBER_FAKE_PICTURES:
+// "WxH[,WxH...]" makes pictures 1, 2, ... of those sizes, for the window-less
+// acquisition (whose newest picture is picture 1).
+struct PicturesFromEnvironment {
+  PicturesFromEnvironment() {
+    char text[256];
+    DWORD n = GetEnvironmentVariableA("TAMBER_FAKE_PICTURES", text, sizeof text);
+    if (n == 0 || n >= sizeof text) return;
+    const char* p = text;
+    while (*p && g_state.pictureCount < 8) {
+      int w = 0, h = 0, used = 0;
+      if (std::sscanf(p, "%dx%d%n", &w, &h, &used) != 2 || w <= 0 || h <= 0 || w > 4096 || h > 4096) break;
+      int16_t id = int16_t(g_state.pictureCount + 1);
+      g_state.pictures[g_state.pictureCount++] = {id, w, h, 0, 0};
+      p += used;
+      if (*p == ',') ++p;
+    }
+  }
+} g_fromEnvironment;
+
 }  // namespace
 
 extern "C" {
