@@ -150,6 +150,16 @@ Status DecodeJpegInPlace(const uint8_t* data, size_t size, const WhiteBalanceSet
                          int windowWidth, int windowHeight, uint8_t* out, size_t outSize, size_t rowBytes,
                          ProcessResult* result = nullptr);
 
+// DecodeJpeg followed by Process, giving the same bytes, for any request:
+// the in-place path where CanDecodeInPlace accepts it; otherwise the
+// decoded rows are processed as they come (a k x k box shrink is folded in
+// a ring of rows, so no full-size copy is held; with the gains known before,
+// rows are rendered while still in the cache). On BadJpeg out may hold part
+// of the picture.
+Status DecodeJpegAndProcess(const uint8_t* data, size_t size, const WhiteBalanceSets& sets, const Processing& p,
+                            int windowWidth, int windowHeight, uint8_t* out, size_t outSize, size_t rowBytes,
+                            ProcessResult* result = nullptr);
+
 // The gains that mode 0 would use for this picture.
 Factors EstimateWhiteBalance(const Image& src);
 

@@ -20,6 +20,10 @@
 #include <memory>
 #include <new>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace norrik::imaging {
 namespace {
 
@@ -123,15 +127,22 @@ const float* CameraLinear() {
 constexpr int kEncodeSize = 65536;
 constexpr int kTableShift = 4;  // fractional bits of the full path's sums
 
+// The three products of the 3 x 3 matrix that one input value feeds, side
+// by side (output red, green, blue; the fourth is 0), so that a pixel's sums
+// are three loads of 16 bytes and one add of four lanes each.
+using Lanes = int32_t __attribute__((vector_size(16)));
+
 // Per-call tables of the colour pipeline. When the camera and the monitor
 // share their primaries (the factory values, or any change of gamma or white
 // alone) the correction is a gain per channel and each channel becomes one
-// 256-entry table; otherwise nine tables of products feed the 3 x 3 matrix
-// and a table encodes linear light for the monitor.
+// 256-entry table; otherwise tables of products feed the 3 x 3 matrix and a
+// table encodes linear light for the monitor.
 struct Pipeline {
   bool diagonal = false;
   uint8_t direct[3][256];
-  int32_t product[9][256];       // m[i][j] * linear(v), in encode steps << kTableShift
+  // terms[j][v][i] = m[i][j] * linear(v), in encode steps << kTableShift
+  // (j: input red, green, blue; i: output red, green, blue).
+  Lanes terms[3][256];
   std::vector<uint8_t> encode;   // linear index -> monitor value
 };
 
@@ -162,9 +173,13 @@ Status BuildPipeline(const Processing& p, const Factors& gains, Pipeline& out) {
     return Status::Ok;
   }
   const double top = kEncodeSize - 1;
-  for (int k = 0; k < 9; ++k)
-    for (int v = 0; v < 256; ++v)
-      out.product[k][v] = static_cast<int32_t>(std::lround(m[k] * lin[v] * top * (1 << kTableShift)));
+  for (int j = 0; j < 3; ++j)
+    for (int v = 0; v < 256; ++v) {
+      Lanes t = {0, 0, 0, 0};
+      for (int i = 0; i < 3; ++i)
+        t[i] = static_cast<int32_t>(std::lround(m[i * 3 + j] * lin[v] * top * (1 << kTableShift)));
+      out.terms[j][v] = t;
+    }
   // encode[i] = round(255 * (i / top)^(1 / gamma)), filled level by level:
   // level k starts where (i / top) reaches ((k - 0.5) / 255)^gamma.
   out.encode.resize(kEncodeSize);
@@ -181,18 +196,29 @@ Status BuildPipeline(const Processing& p, const Factors& gains, Pipeline& out) {
   return Status::Ok;
 }
 
-inline int EncodeIndex(int32_t sum) {
-  return std::clamp((sum + (1 << (kTableShift - 1))) >> kTableShift, 0, kEncodeSize - 1);
+// The full path for one pixel: the sums of the matrix, exact in 32-bit
+// integers, then the monitor's encoding.
+inline void MatrixPixel(const Pipeline& pipe, int r, int g, int b, uint8_t& er, uint8_t& eg, uint8_t& eb) {
+  const uint8_t* enc = pipe.encode.data();
+  // Index of the encoding table on all lanes at once: round, shift, clamp.
+  Lanes i = (pipe.terms[0][r] + pipe.terms[1][g] + pipe.terms[2][b] + (1 << (kTableShift - 1))) >> kTableShift;
+  i &= ~(i < 0);
+  const Lanes high = i > kEncodeSize - 1;
+  i = (i & ~high) | ((kEncodeSize - 1) & high);
+  er = enc[i[0]];
+  eg = enc[i[1]];
+  eb = enc[i[2]];
 }
 
-// Runs the pipeline over the picture, writing each pixel where the turn puts
-// it. Bpp 3: blue, green, red; 1: grey.
+// Runs the pipeline over source rows [y0, y1) of a w x h picture (rows of
+// w * 3 bytes red, green, blue, the first at rgb), writing each pixel where
+// the turn puts it. Bpp 3: blue, green, red; 1: grey. (Taking a quarter
+// turn in blocks of rows and columns measured no faster than row by row.)
 template <int Bpp, bool Diagonal>
-void Render(const Image& picture, const Pipeline& pipe, int rotation, uint8_t* out, size_t rowBytes) {
-  const int w = picture.width, h = picture.height;
+void Render(const uint8_t* rgb, int w, int h, int y0, int y1, const Pipeline& pipe, int rotation, uint8_t* out,
+            size_t rowBytes) {
   const ptrdiff_t stride = static_cast<ptrdiff_t>(rowBytes);
-  const uint8_t* enc = pipe.encode.data();
-  for (int y = 0; y < h; ++y) {
+  for (int y = y0; y < y1; ++y) {
     // Where source pixel (0, y) lands and how the destination moves with x
     // (rows in out are bottom-up).
     uint8_t* d;
@@ -203,7 +229,7 @@ void Render(const Image& picture, const Pipeline& pipe, int rotation, uint8_t* o
       case 2: d = out + stride * y + static_cast<ptrdiff_t>(w - 1) * Bpp; step = -Bpp; break;
       default: d = out + stride * (w - 1) + static_cast<ptrdiff_t>(h - 1 - y) * Bpp; step = -stride; break;
     }
-    const uint8_t* s = picture.rgb.data() + static_cast<size_t>(y) * w * 3;
+    const uint8_t* s = rgb + static_cast<size_t>(y) * w * 3;
     for (int x = 0; x < w; ++x, s += 3, d += step) {
       uint8_t er, eg, eb;
       if constexpr (Diagonal) {
@@ -211,11 +237,7 @@ void Render(const Image& picture, const Pipeline& pipe, int rotation, uint8_t* o
         eg = pipe.direct[1][s[1]];
         eb = pipe.direct[2][s[2]];
       } else {
-        const int r = s[0], g = s[1], b = s[2];
-        const auto* t = pipe.product;
-        er = enc[EncodeIndex(t[0][r] + t[1][g] + t[2][b])];
-        eg = enc[EncodeIndex(t[3][r] + t[4][g] + t[5][b])];
-        eb = enc[EncodeIndex(t[6][r] + t[7][g] + t[8][b])];
+        MatrixPixel(pipe, s[0], s[1], s[2], er, eg, eb);
       }
       if constexpr (Bpp == 3) {
         d[0] = eb;
@@ -226,6 +248,13 @@ void Render(const Image& picture, const Pipeline& pipe, int rotation, uint8_t* o
       }
     }
   }
+}
+
+using RenderFn = void (*)(const uint8_t*, int, int, int, int, const Pipeline&, int, uint8_t*, size_t);
+
+RenderFn ChooseRender(const Pipeline& pipe, int bpp) {
+  if (bpp == 3) return pipe.diagonal ? Render<3, true> : Render<3, false>;
+  return pipe.diagonal ? Render<1, true> : Render<1, false>;
 }
 
 // ---- Scaling ----
@@ -293,9 +322,26 @@ void BuildAxis(int srcN, int dstN, Axis& axis) {
   }
 }
 
+// A picture's pixels without their owner: rows of width * 3 bytes, red,
+// green, blue.
+struct View {
+  const uint8_t* rgb;
+  int width, height;
+};
+
+View Of(const Image& image) { return {image.rgb.data(), image.width, image.height}; }
+
+// The whole factor k when shrinking w x h to width x height is a k x k box
+// mean, else 0.
+int BoxFactor(int w, int h, int width, int height) {
+  if (width < w && w % width == 0 && h % height == 0 && w / width == h / height && w / width <= 64)
+    return w / width;
+  return 0;
+}
+
 // Shrinking by the same whole factor k on both axes: the plain mean of each
 // k x k block, rounded.
-void BoxShrink(const Image& src, int k, Image& out) {
+void BoxShrink(const View& src, int k, Image& out) {
   const int w = src.width / k, h = src.height / k;
   out.width = w;
   out.height = h;
@@ -306,7 +352,7 @@ void BoxShrink(const Image& src, int k, Image& out) {
   for (int y = 0; y < h; ++y) {
     std::fill(acc.begin(), acc.end(), 0u);
     for (int j = 0; j < k; ++j) {
-      const uint8_t* s = src.rgb.data() + srcRow * (static_cast<size_t>(y) * k + j);
+      const uint8_t* s = src.rgb + srcRow * (static_cast<size_t>(y) * k + j);
       for (int x = 0; x < w; ++x)
         for (int i = 0; i < k; ++i, s += 3) {
           acc[x * 3] += s[0];
@@ -319,11 +365,10 @@ void BoxShrink(const Image& src, int k, Image& out) {
   }
 }
 
-Status ResizeImpl(const Image& src, int width, int height, Image& out) {
-  if (width < src.width && src.width % width == 0 && src.height % height == 0 &&
-      src.width / width == src.height / height && src.width / width <= 64) {
+Status ResizeImpl(const View& src, int width, int height, Image& out) {
+  if (const int k = BoxFactor(src.width, src.height, width, height)) {
     Image result;
-    BoxShrink(src, src.width / width, result);
+    BoxShrink(src, k, result);
     out = std::move(result);
     return Status::Ok;
   }
@@ -333,7 +378,7 @@ Status ResizeImpl(const Image& src, int width, int height, Image& out) {
   // Horizontal pass into rows of 1/256 units, then the vertical pass.
   std::vector<uint32_t> h(static_cast<size_t>(src.height) * width * 3);
   for (int y = 0; y < src.height; ++y) {
-    const uint8_t* row = src.rgb.data() + static_cast<size_t>(y) * src.width * 3;
+    const uint8_t* row = src.rgb + static_cast<size_t>(y) * src.width * 3;
     uint32_t* d = h.data() + static_cast<size_t>(y) * width * 3;
     for (int x = 0; x < width; ++x) {
       uint32_t r = 0, g = 0, b = 0;
@@ -380,7 +425,7 @@ Status Resize(const Image& src, int width, int height, Image& out) {
       out = src;
       return Status::Ok;
     }
-    return ResizeImpl(src, width, height, out);
+    return ResizeImpl(Of(src), width, height, out);
   } catch (const std::bad_alloc&) {
     return Status::OutOfMemory;
   }
@@ -545,15 +590,96 @@ MapFn ChooseDiagonal(const Pipeline& pipe) {
 }
 
 void MapMatrix(const Pipeline& pipe, uint8_t* p, size_t n) {
-  const uint8_t* enc = pipe.encode.data();
-  const auto* t = pipe.product;
-  for (size_t i = 0; i < n; ++i, p += 3) {
-    const int b = p[0], g = p[1], r = p[2];
-    p[2] = enc[EncodeIndex(t[0][r] + t[1][g] + t[2][b])];
-    p[1] = enc[EncodeIndex(t[3][r] + t[4][g] + t[5][b])];
-    p[0] = enc[EncodeIndex(t[6][r] + t[7][g] + t[8][b])];
-  }
+  for (size_t i = 0; i < n; ++i, p += 3) MatrixPixel(pipe, p[2], p[1], p[0], p[2], p[1], p[0]);
 }
+
+// A per-channel table in a form for 16-bit vector lanes: when the monitor's
+// gamma is the camera's, the table is nearly v * gain^(1 / gamma), and often
+// exactly t[v] == min(255, min(65535, ((v * 256 * k) >> 16) + b) >> shift)
+// for every v with some 16-bit k and b (shift 5 to 8: the larger, the finer
+// the slope, up to 256 / 2^shift). Fit searches k near the table's slope and
+// takes b from the intersection of the ranges each of the 256 values allows,
+// then checks all 256 values against the formula; a table that no k fits
+// keeps its table loop. The formula is what the vector loop computes
+// (multiply-high, saturating add, shift, saturating pack), so an accepted
+// form gives the table's bytes exactly.
+struct LinearForm {
+  uint16_t k = 0, b = 0;
+};
+
+inline int LinearValue(int v, uint32_t k, uint32_t b, int shift) {
+  const uint32_t high = (static_cast<uint32_t>(v) * 256 * k) >> 16;
+  return static_cast<int>(std::min<uint32_t>(255, std::min<uint32_t>(65535, high + b) >> shift));
+}
+
+bool FitLinear(const uint8_t* t, int shift, LinearForm& form) {
+  int top = 255;  // the largest v whose value is below 255
+  while (top > 0 && t[top] == 255) --top;
+  const double slope = top > 0 ? t[top] / static_cast<double>(top) : 1.0;
+  const long unit = 1L << shift, centre = std::lround(slope * 256.0 * static_cast<double>(unit));
+  for (int d = 0; d <= 256; ++d) {
+    const long k = centre + ((d & 1) ? -(d + 1) / 2 : d / 2);
+    if (k <= 0 || k > 65535) continue;
+    long lo = 0, hi = 65535;
+    for (int v = 0; v < 256 && lo <= hi; ++v) {
+      const long high = (static_cast<long>(v) * 256 * k) >> 16;
+      lo = std::max(lo, t[v] * unit - high);
+      if (t[v] < 255) hi = std::min(hi, t[v] * unit + unit - 1 - high);
+    }
+    if (lo > hi) continue;
+    bool exact = true;
+    for (int v = 0; v < 256 && exact; ++v) exact = LinearValue(v, k, lo, shift) == t[v];
+    if (!exact) continue;
+    form.k = static_cast<uint16_t>(k);
+    form.b = static_cast<uint16_t>(lo);
+    return true;
+  }
+  return false;
+}
+
+// The finest shift at which all three tables (blue, green, red) fit, or 0.
+int FitLinear3(const Pipeline& pipe, LinearForm (&form)[3]) {
+  for (int shift = 8; shift >= 5; --shift)
+    if (FitLinear(pipe.direct[2], shift, form[0]) && FitLinear(pipe.direct[1], shift, form[1]) &&
+        FitLinear(pipe.direct[0], shift, form[2]))
+      return shift;
+  return 0;
+}
+
+#if defined(__SSE2__)
+// Blue, green, red pixels through three linear forms, 16 pixels (48 bytes)
+// a step; returns the number of pixels done (the rest is for the tables).
+// Each byte's channel is its position modulo 3: the six vectors of eight
+// 16-bit lanes of a step carry the constants of their bytes.
+size_t MapLinear(const LinearForm (&form)[3], int shift, uint8_t* p, size_t n) {
+  alignas(16) uint16_t kc[6][8], bc[6][8];
+  for (int j = 0; j < 6; ++j)
+    for (int l = 0; l < 8; ++l) {
+      const LinearForm& f = form[(j * 8 + l) % 3];
+      kc[j][l] = f.k;
+      bc[j][l] = f.b;
+    }
+  __m128i k[6], b[6];
+  for (int j = 0; j < 6; ++j) {
+    k[j] = _mm_load_si128(reinterpret_cast<const __m128i*>(kc[j]));
+    b[j] = _mm_load_si128(reinterpret_cast<const __m128i*>(bc[j]));
+  }
+  const __m128i zero = _mm_setzero_si128(), count = _mm_cvtsi32_si128(shift);
+  size_t done = 0;
+  for (; done + 16 <= n; done += 16, p += 48) {
+    for (int q = 0; q < 3; ++q) {
+      const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * q));
+      // v * 256 in each lane: the byte in the lane's high half.
+      __m128i lo = _mm_mulhi_epu16(_mm_unpacklo_epi8(zero, x), k[2 * q]);
+      __m128i hi = _mm_mulhi_epu16(_mm_unpackhi_epi8(zero, x), k[2 * q + 1]);
+      lo = _mm_srl_epi16(_mm_adds_epu16(lo, b[2 * q]), count);
+      hi = _mm_srl_epi16(_mm_adds_epu16(hi, b[2 * q + 1]), count);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(p + 16 * q), _mm_packus_epi16(lo, hi));
+    }
+  }
+  return done;
+}
+#endif
 
 // The pipeline applied in place to picture rows that already hold blue,
 // green, red pixels; with reverse set, each row's pixels also change ends
@@ -564,8 +690,15 @@ struct InPlace {
   int width;
   bool reverse;
   MapFn diagonal = nullptr;  // the diagonal loop; null: nothing to map
+  int shift = 0;             // the vector loop serves all three channels (0: no)
+  LinearForm form[3] = {};   // blue, green, red
 
-  void Prepare() { diagonal = pipe->diagonal ? ChooseDiagonal(*pipe) : nullptr; }
+  void Prepare() {
+    diagonal = pipe->diagonal ? ChooseDiagonal(*pipe) : nullptr;
+#if defined(__SSE2__)
+    shift = diagonal ? FitLinear3(*pipe, form) : 0;
+#endif
+  }
 
   static void MapRows(void* context, int first, int count) {
     const InPlace& m = *static_cast<const InPlace*>(context);
@@ -577,8 +710,13 @@ struct InPlace {
           for (int c = 0; c < 3; ++c) std::swap(row[x * 3 + c], row[e * 3 + c]);
       if (!m.pipe->diagonal)
         MapMatrix(*m.pipe, row, static_cast<size_t>(w));
-      else if (m.diagonal)
-        m.diagonal(*m.pipe, row, static_cast<size_t>(w));
+      else if (m.diagonal) {
+        size_t done = 0;
+#if defined(__SSE2__)
+        if (m.shift) done = MapLinear(m.form, m.shift, row, static_cast<size_t>(w));
+#endif
+        m.diagonal(*m.pipe, row + done * 3, static_cast<size_t>(w) - done);
+      }
       // else every table is the identity: the decoded rows are the answer
     }
   }
@@ -606,7 +744,7 @@ Status Process(const Image& src, const WhiteBalanceSets& sets, const Processing&
     Image scaled;
     const Image* picture = &src;
     if (src.width != windowWidth || src.height != windowHeight) {
-      status = ResizeImpl(src, windowWidth, windowHeight, scaled);
+      status = ResizeImpl(Of(src), windowWidth, windowHeight, scaled);
       if (status != Status::Ok) return status;
       picture = &scaled;
     }
@@ -614,10 +752,8 @@ Status Process(const Image& src, const WhiteBalanceSets& sets, const Processing&
     auto pipe = std::make_unique<Pipeline>();
     status = BuildPipeline(p, q.gains, *pipe);
     if (status != Status::Ok) return status;
-    if (q.bpp == 3)
-      (pipe->diagonal ? Render<3, true> : Render<3, false>)(*picture, *pipe, p.rotation, out, q.rowBytes);
-    else
-      (pipe->diagonal ? Render<1, true> : Render<1, false>)(*picture, *pipe, p.rotation, out, q.rowBytes);
+    ChooseRender(*pipe, q.bpp)(picture->rgb.data(), picture->width, picture->height, 0, picture->height, *pipe,
+                               p.rotation, out, q.rowBytes);
     ClearPadding(q, out);
     if (result) *result = {q.outW, q.outH, q.rowBytes, q.gains};
     return Status::Ok;
@@ -678,6 +814,209 @@ Status DecodeJpegInPlace(const uint8_t* data, size_t size, const WhiteBalanceSet
       status = detail::DecodeJpegRows(data, size, true, rows.data(), w, h, &InPlace::MapRows, &map);
       if (status != Status::Ok) return status;
     }
+    ClearPadding(q, out);
+    if (result) *result = {q.outW, q.outH, q.rowBytes, q.gains};
+    return Status::Ok;
+  } catch (const std::bad_alloc&) {
+    return Status::OutOfMemory;
+  }
+}
+
+namespace {
+
+// Decoding for the requests the in-place path cannot serve (scaling, quarter
+// turns, grey): libjpeg's rows go to a buffer of the picture (never cleared
+// first) or, for a k x k box shrink, to a ring of 32 rows that is folded
+// into the scaled picture as it comes. White balance samples the picture
+// that Process would sample, top-down; with the gains known before, the
+// rows are rendered batch by batch while they are still in the cache.
+struct Streamed {
+  const Request* q;
+  const Processing* p;
+  const Pipeline* pipe;
+  RenderFn render = nullptr;     // null until the gains are known
+  uint8_t* out = nullptr;
+  int w = 0, h = 0;              // the decoded picture
+  int k = 0;                     // box factor, 0: rows kept whole
+  uint8_t* picture = nullptr;    // the picture Process renders: w x h, or scaled
+  int pw = 0, ph = 0;
+  uint8_t* const* rows = nullptr;  // decoded rows (into picture, or the ring)
+  std::vector<uint32_t> acc;     // box sums of the scaled row being made
+  int made = 0;                  // scaled rows finished
+  int rendered = 0;              // picture rows rendered
+  WhiteEstimate* estimate = nullptr;  // sampling while decoding (auto, unscaled or box)
+
+  void Finish(int row) {
+    if (estimate && estimate->Wants(row)) estimate->AddRow(picture + static_cast<size_t>(row) * pw * 3);
+  }
+  void RenderUpTo(int end) {
+    if (render && end > rendered) {
+      render(picture, pw, ph, rendered, end, *pipe, p->rotation, out, q->rowBytes);
+      rendered = end;
+    }
+  }
+  // A factor known when compiling (2 to 4): each K-th row finishes a scaled
+  // row from the K rows still in the ring, and the division by the area
+  // becomes a multiply.
+  template <int K>
+  void Fold(int first, int count) {
+    constexpr uint32_t area = K * K, half = area / 2;
+    const size_t n = static_cast<size_t>(pw) * 3;
+    for (int y = first; y < first + count; ++y) {
+      if ((y + 1) % K != 0) continue;
+      const uint8_t* src[K];
+      for (int j = 0; j < K; ++j) src[j] = rows[y - K + 1 + j];
+      uint8_t* d = picture + static_cast<size_t>(made) * n;
+      for (size_t o = 0, i = 0; o < n; o += 3, i += 3 * K)
+        for (int c = 0; c < 3; ++c) {
+          uint32_t sum = 0;
+          for (int j = 0; j < K; ++j)
+            for (int t = 0; t < K; ++t) sum += src[j][i + 3 * t + c];
+          d[o + c] = static_cast<uint8_t>((sum + half) / area);
+        }
+      Finish(made++);
+    }
+  }
+
+  // Any other factor: rows are added to the box sums as they come.
+  void FoldAny(int first, int count) {
+    const int kk = k, pixels = pw;
+    const uint32_t area = static_cast<uint32_t>(kk * kk), half = area / 2;
+    uint32_t* const sums = acc.data();
+    for (int y = first; y < first + count; ++y) {
+      const uint8_t* s = rows[y];
+      uint32_t* a = sums;
+      for (int x = 0; x < pixels; ++x, a += 3)
+        for (int i = 0; i < kk; ++i, s += 3) {
+          a[0] += s[0];
+          a[1] += s[1];
+          a[2] += s[2];
+        }
+      if ((y + 1) % kk == 0) {
+        uint8_t* d = picture + static_cast<size_t>(made) * pixels * 3;
+        const size_t n = static_cast<size_t>(pixels) * 3;
+        for (size_t i = 0; i < n; ++i) {
+          d[i] = static_cast<uint8_t>((sums[i] + half) / area);
+          sums[i] = 0;
+        }
+        Finish(made++);
+      }
+    }
+  }
+
+  static void Rows(void* context, int first, int count) {
+    auto& self = *static_cast<Streamed*>(context);
+    if (self.k == 0) {
+      for (int y = first; y < first + count; ++y) self.Finish(y);
+      self.RenderUpTo(first + count);
+      return;
+    }
+    switch (self.k) {
+      case 2: self.Fold<2>(first, count); break;
+      case 3: self.Fold<3>(first, count); break;
+      case 4: self.Fold<4>(first, count); break;
+      default: self.FoldAny(first, count); break;
+    }
+    self.RenderUpTo(self.made);
+  }
+};
+
+Status DecodeStreamed(const uint8_t* data, size_t size, const Processing& p, int w, int h, Request& q,
+                      uint8_t* out) {
+  const bool autoMode = p.whiteBalanceMode == kWhiteBalanceAuto;
+  const int winW = p.rotation % 2 ? q.outH : q.outW, winH = p.rotation % 2 ? q.outW : q.outH;
+  const bool resized = w != winW || h != winH;
+  const int k = resized ? BoxFactor(w, h, winW, winH) : 0;
+  auto pipe = std::make_unique<Pipeline>();
+  Streamed st;
+  st.q = &q;
+  st.p = &p;
+  st.pipe = pipe.get();
+  st.out = out;
+  st.w = w;
+  st.h = h;
+  st.k = k;
+  if (!autoMode) {
+    const Status status = BuildPipeline(p, q.gains, *pipe);
+    if (status != Status::Ok) return status;
+  }
+  const size_t rowLen = static_cast<size_t>(w) * 3;
+  std::unique_ptr<uint8_t[]> decoded, ring, small;
+  std::vector<uint8_t*> rows(static_cast<size_t>(h));
+  if (k) {
+    st.pw = w / k;
+    st.ph = h / k;
+    small.reset(new uint8_t[static_cast<size_t>(st.pw) * st.ph * 3]);
+    // libjpeg writes at most 16 rows a call; the 32 rows of the ring keep
+    // the last k - 1 rows of the previous call too (k <= 4 folds from the
+    // ring; larger factors add each row to sums as it comes).
+    ring.reset(new uint8_t[rowLen * 32]);
+    for (int y = 0; y < h; ++y) rows[y] = ring.get() + rowLen * static_cast<size_t>(y % 32);
+    st.acc.assign(static_cast<size_t>(st.pw) * 3, 0u);
+    st.picture = small.get();
+  } else {
+    decoded.reset(new uint8_t[rowLen * static_cast<size_t>(h)]);
+    for (int y = 0; y < h; ++y) rows[y] = decoded.get() + rowLen * static_cast<size_t>(y);
+    st.pw = w;
+    st.ph = h;
+    st.picture = decoded.get();
+  }
+  st.rows = rows.data();
+  const bool streamed = k || !resized;  // the picture to render comes out of the decoding
+  std::unique_ptr<WhiteEstimate> estimate;
+  if (autoMode && streamed) {
+    estimate = std::make_unique<WhiteEstimate>(st.pw, st.ph, 0, 1, 2);
+    st.estimate = estimate.get();
+  }
+  if (!autoMode && streamed) st.render = ChooseRender(*pipe, q.bpp);
+  Status status = detail::DecodeJpegRows(data, size, false, rows.data(), w, h, &Streamed::Rows, &st);
+  if (status != Status::Ok) return status;
+  Image resizedImage;
+  if (!streamed) {
+    status = ResizeImpl(View{decoded.get(), w, h}, winW, winH, resizedImage);
+    if (status != Status::Ok) return status;
+    decoded.reset();
+    st.picture = resizedImage.rgb.data();
+    st.pw = winW;
+    st.ph = winH;
+    st.rendered = 0;
+    if (autoMode) {
+      WhiteEstimate e(winW, winH, 0, 1, 2);
+      for (int y = 0; y < winH; ++y)
+        if (e.Wants(y)) e.AddRow(st.picture + static_cast<size_t>(y) * winW * 3);
+      q.gains = e.Result();
+    }
+  } else if (autoMode) {
+    q.gains = estimate->Result();
+  }
+  if (autoMode || !streamed) {
+    if (autoMode) {
+      status = BuildPipeline(p, q.gains, *pipe);
+      if (status != Status::Ok) return status;
+    }
+    st.render = ChooseRender(*pipe, q.bpp);
+    st.RenderUpTo(st.ph);
+  }
+  return Status::Ok;
+}
+
+}  // namespace
+
+Status DecodeJpegAndProcess(const uint8_t* data, size_t size, const WhiteBalanceSets& sets, const Processing& p,
+                            int windowWidth, int windowHeight, uint8_t* out, size_t outSize, size_t rowBytes,
+                            ProcessResult* result) {
+  if (out == nullptr) return Status::InvalidArgument;
+  int w = 0, h = 0;
+  Status status = ReadJpegSize(data, size, w, h);
+  if (status != Status::Ok) return status;
+  if (CanDecodeInPlace(w, h, p, windowWidth, windowHeight))
+    return DecodeJpegInPlace(data, size, sets, p, windowWidth, windowHeight, out, outSize, rowBytes, result);
+  Request q;
+  status = Check(sets, p, windowWidth, windowHeight, outSize, rowBytes, q);
+  if (status != Status::Ok) return status;
+  try {
+    status = DecodeStreamed(data, size, p, w, h, q, out);
+    if (status != Status::Ok) return status;
     ClearPadding(q, out);
     if (result) *result = {q.outW, q.outH, q.rowBytes, q.gains};
     return Status::Ok;

@@ -462,10 +462,14 @@ imaging::Status Render(const Picture& picture, const imaging::Processing& p, int
                        uint8_t* out, size_t outSize, size_t rowBytes, imaging::ProcessResult* result) {
   if (picture.imageData == nullptr || picture.imageSize == 0) return imaging::Status::InvalidArgument;
   const WhiteBalanceSets& sets = picture.attributes.whiteBalance;
-  if (picture.coding == ImageCoding::Jpeg &&
-      imaging::CanDecodeInPlace(picture.width, picture.height, p, windowWidth, windowHeight))
-    return imaging::DecodeJpegInPlace(picture.imageData, picture.imageSize, sets, p, windowWidth, windowHeight,
-                                      out, outSize, rowBytes, result);
+  if (picture.coding == ImageCoding::Jpeg) {
+    int w = 0, h = 0;
+    if (imaging::ReadJpegSize(picture.imageData, picture.imageSize, w, h) != imaging::Status::Ok ||
+        w != picture.width || h != picture.height)
+      return imaging::Status::BadJpeg;
+    return imaging::DecodeJpegAndProcess(picture.imageData, picture.imageSize, sets, p, windowWidth, windowHeight,
+                                         out, outSize, rowBytes, result);
+  }
   Image image;
   const Status s = DecodeImage(picture, image);
   if (s == Status::OutOfMemory) return imaging::Status::OutOfMemory;

@@ -104,8 +104,10 @@ Status DecodeImage(const Picture& picture, imaging::Image& out);
 // Decodes and processes a parsed picture into output rows: the same bytes
 // as DecodeImage followed by imaging::Process (see there for the layout and
 // the buffer rules), taking the cheapest way: a JPEG picture of the window's
-// size in colour at rotation 0 or 2 is decoded straight into out. Image data
-// that cannot be decoded gives imaging::Status::BadJpeg.
+// size in colour at rotation 0 or 2 is decoded straight into out, any other
+// JPEG request is processed while its rows are decoded
+// (imaging::DecodeJpegAndProcess). Image data that cannot be decoded gives
+// imaging::Status::BadJpeg.
 imaging::Status Render(const Picture& picture, const imaging::Processing& p, int windowWidth, int windowHeight,
                        uint8_t* out, size_t outSize, size_t rowBytes, imaging::ProcessResult* result = nullptr);
 

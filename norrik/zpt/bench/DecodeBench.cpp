@@ -60,11 +60,44 @@ struct Fixture {
   std::vector<uint8_t> refOut;   // the reference decode's buffer
 };
 
-Fixture& Data() {
-  static Fixture f = [] {
-    Fixture x;
+// A photograph-like 1280 x 960 scene: smooth warm gradients in every
+// channel, fine texture and a few saturated and clipped areas, so that
+// automatic white balance and the colour tables change every channel (the
+// chart scene's estimate changes one channel only).
+void MakePhoto(imaging::Image& img) {
+  const int w = 1280, h = 960;
+  imaging::MakeImage(w, h, img);
+  uint32_t seed = 2026;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      seed = seed * 1664525u + 1013904223u;
+      const int noise = static_cast<int>(seed >> 30) - 2;  // a little sensor noise
+      const int wave = ((x * 7 + y * 3) % 97) - 48;  // a coarse texture
+      int r = 60 + 170 * x / w + noise + wave / 2;
+      int g = 30 + 140 * y / h + noise / 2 + wave / 3;
+      int b = 20 + 100 * (x + 2 * y) / (w + 2 * h) - noise / 2 + wave / 4;
+      if (x > 900 && x < 1000 && y > 100 && y < 220) r = g = b = 255;
+      if (x < 200 && y > 600) { r = 200; g = 40; b = 150; }
+      uint8_t* p = &img.rgb[(static_cast<size_t>(y) * w + x) * 3];
+      p[0] = static_cast<uint8_t>(std::clamp(r, 0, 255));
+      p[1] = static_cast<uint8_t>(std::clamp(g, 0, 255));
+      p[2] = static_cast<uint8_t>(std::clamp(b, 0, 255));
+    }
+}
+
+// Scene 0: the emulator's chart; scene 1: the photograph-like scene.
+Fixture& Data(int which = 0) {
+  static Fixture fixtures[2] = {Fixture{}, Fixture{}};
+  static bool made[2] = {false, false};
+  Fixture& f = fixtures[which];
+  if (!made[which]) {
+    made[which] = true;
+    Fixture& x = f;
     imaging::Image scene;
-    imaging::MakeScene(2026, 1280, 960, scene);
+    if (which == 0)
+      imaging::MakeScene(2026, 1280, 960, scene);
+    else
+      MakePhoto(scene);
     zpt::WriteRequest q;
     q.cameraType = zpt::kCameraTamber;
     q.image = &scene;
@@ -77,8 +110,7 @@ Fixture& Data() {
     x.jpegSize = p.imageSize;
     x.out.resize(1280 * 960 * 3);
     x.refOut.resize(1280 * 960 * 3);
-    return x;
-  }();
+  }
   return f;
 }
 
@@ -106,7 +138,8 @@ void ReferenceDecode(const uint8_t* jpeg, size_t size, uint8_t* out) {
   jpeg_destroy_decompress(&cinfo);
 }
 
-// Processing variants: the factory monitor with automatic white balance
+// Processing variants (on the chart scene, and the photo scene where
+// named): the factory monitor with automatic white balance
 // (the driver's default), with no white balance (the identity: the decoded
 // rows are the answer), and a monitor with other phosphors (the full 3 x 3
 // matrix per pixel).
@@ -244,8 +277,8 @@ void MeasurePeak(bool twoSteps) {
 // The ratio measured in pairs: each round times libjpeg-turbo's decode and
 // then Norrik's step once, so that a change of the machine's load falls on
 // both; the medians of many rounds give the ratio.
-void PairedRatio(const char* what, int window, int rotation, int variant) {
-  Fixture& f = Data();
+void PairedRatio(const char* what, int window, int rotation, int variant, int scene = 0) {
+  Fixture& f = Data(scene);
   std::vector<double> ref, ours;
   for (int round = 0; round < 61; ++round) {
     const auto t0 = std::chrono::steady_clock::now();
@@ -259,7 +292,7 @@ void PairedRatio(const char* what, int window, int rotation, int variant) {
   std::sort(ref.begin(), ref.end());
   std::sort(ours.begin(), ours.end());
   const double r = ref[ref.size() / 2], o = ours[ours.size() / 2];
-  std::printf("  %-44s %.2f ms / %.2f ms = %.3f\n", what, o, r, o / r);
+  std::printf("  %-50s %.2f ms / %.2f ms = %.3f\n", what, o, r, o / r);
 }
 
 }  // namespace
@@ -274,6 +307,7 @@ int main(int argc, char** argv) {
     for (const auto& [name, time] : reporter.times)
       if (name != ref->first) std::printf("  %-36s %.3f\n", name.c_str(), time / ref->second);
   }
+  std::printf("\nJPEG streams: chart scene %zu bytes, photo scene %zu bytes\n", Data(0).jpegSize, Data(1).jpegSize);
   std::printf("\npaired medians of 61 rounds, Norrik's step / libjpeg-turbo's decode (goal <= 1.5):\n");
   PairedRatio("1280 x 960, factory monitor, auto balance", 1280, 0, 0);
   PairedRatio("1280 x 960, factory monitor, no balance", 1280, 0, 1);
@@ -281,6 +315,9 @@ int main(int argc, char** argv) {
   PairedRatio("1280 x 960, other phosphors, auto balance", 1280, 0, 2);
   PairedRatio("1280 x 960 turned a quarter, auto balance", 1280, 1, 0);
   PairedRatio("640 x 480, factory monitor, auto balance", 640, 0, 0);
+  PairedRatio("photo 1280 x 960, factory monitor, auto balance", 1280, 0, 0, 1);
+  PairedRatio("photo 1280 x 960, other phosphors, auto balance", 1280, 0, 2, 1);
+  PairedRatio("photo 1280 x 960 turned a quarter, auto balance", 1280, 1, 0, 1);
   std::printf("\n");
   MeasurePeak(false);
   MeasurePeak(true);

@@ -387,7 +387,9 @@ TEST(ZptRender, SameBytesAsDecodeThenProcess) {
     for (bool factory : {true, false})
     for (int mode = 0; mode <= 5; ++mode)
       for (int rotation = 0; rotation < 4; ++rotation)
-        for (auto [window, colour] : {std::pair{160, true}, {160, false}, {80, true}}) {
+        // Same size, boxes of 2, 4 and 8, an uneven shrink and growth.
+        for (auto [window, colour] :
+             {std::pair{160, true}, {160, false}, {80, true}, {40, false}, {20, true}, {100, true}, {200, false}}) {
           SCOPED_TRACE(testing::Message() << "type " << type << " mode " << mode << " rotation " << rotation
                                           << " window " << window << (colour ? " colour" : " grey")
                                           << (factory ? " factory" : " other phosphors"));
