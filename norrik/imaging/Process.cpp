@@ -766,6 +766,48 @@ bool CanDecodeInPlace(int width, int height, const Processing& p, int windowWidt
   return width == windowWidth && height == windowHeight && p.colour && (p.rotation == 0 || p.rotation == 2);
 }
 
+namespace {
+
+// Decodes blue, green, red rows of w x h pixels into rows[] and applies the
+// pipeline to them there (with reverse, each row's pixels also change ends);
+// q.gains is the estimate in mode 0.
+Status DecodeMapped(const uint8_t* data, size_t size, const Processing& p, int w, int h, uint8_t* const* rows,
+                    bool reverse, Request& q) {
+  auto pipe = std::make_unique<Pipeline>();
+  InPlace map{pipe.get(), rows, w, reverse};
+  Status status;
+  if (p.whiteBalanceMode == kWhiteBalanceAuto) {
+    // The gains depend on the whole picture: decode while sampling the
+    // rows as they come, estimate, then map.
+    struct Sampler {
+      WhiteEstimate estimate;
+      uint8_t* const* rows;
+      static void Take(void* context, int first, int count) {
+        auto& self = *static_cast<Sampler*>(context);
+        for (int y = first; y < first + count; ++y)
+          if (self.estimate.Wants(y)) self.estimate.AddRow(self.rows[y]);
+      }
+    };
+    auto sampler = std::make_unique<Sampler>(Sampler{WhiteEstimate(w, h, 2, 1, 0), rows});
+    status = detail::DecodeJpegRows(data, size, true, rows, w, h, &Sampler::Take, sampler.get());
+    if (status != Status::Ok) return status;
+    q.gains = sampler->estimate.Result();
+    status = BuildPipeline(p, q.gains, *pipe);
+    if (status != Status::Ok) return status;
+    map.Prepare();
+    InPlace::MapRows(&map, 0, h);
+    return Status::Ok;
+  }
+  // Gains known before: each batch of rows is mapped while libjpeg's output
+  // is still in the cache.
+  status = BuildPipeline(p, q.gains, *pipe);
+  if (status != Status::Ok) return status;
+  map.Prepare();
+  return detail::DecodeJpegRows(data, size, true, rows, w, h, &InPlace::MapRows, &map);
+}
+
+}  // namespace
+
 Status DecodeJpegInPlace(const uint8_t* data, size_t size, const WhiteBalanceSets& sets, const Processing& p,
                          int windowWidth, int windowHeight, uint8_t* out, size_t outSize, size_t rowBytes,
                          ProcessResult* result) {
@@ -783,37 +825,8 @@ Status DecodeJpegInPlace(const uint8_t* data, size_t size, const WhiteBalanceSet
     std::vector<uint8_t*> rows(static_cast<size_t>(h));
     for (int y = 0; y < h; ++y)
       rows[y] = out + q.rowBytes * static_cast<size_t>(p.rotation == 0 ? h - 1 - y : y);
-    auto pipe = std::make_unique<Pipeline>();
-    InPlace map{pipe.get(), rows.data(), w, p.rotation == 2};
-    if (p.whiteBalanceMode == kWhiteBalanceAuto) {
-      // The gains depend on the whole picture: decode while sampling the
-      // rows as they come, estimate, then map.
-      struct Sampler {
-        WhiteEstimate estimate;
-        uint8_t* const* rows;
-        static void Take(void* context, int first, int count) {
-          auto& self = *static_cast<Sampler*>(context);
-          for (int y = first; y < first + count; ++y)
-            if (self.estimate.Wants(y)) self.estimate.AddRow(self.rows[y]);
-        }
-      };
-      auto sampler = std::make_unique<Sampler>(Sampler{WhiteEstimate(w, h, 2, 1, 0), rows.data()});
-      status = detail::DecodeJpegRows(data, size, true, rows.data(), w, h, &Sampler::Take, sampler.get());
-      if (status != Status::Ok) return status;
-      q.gains = sampler->estimate.Result();
-      status = BuildPipeline(p, q.gains, *pipe);
-      if (status != Status::Ok) return status;
-      map.Prepare();
-      InPlace::MapRows(&map, 0, h);
-    } else {
-      // Gains known before: each batch of rows is mapped while libjpeg's
-      // output is still in the cache.
-      status = BuildPipeline(p, q.gains, *pipe);
-      if (status != Status::Ok) return status;
-      map.Prepare();
-      status = detail::DecodeJpegRows(data, size, true, rows.data(), w, h, &InPlace::MapRows, &map);
-      if (status != Status::Ok) return status;
-    }
+    status = DecodeMapped(data, size, p, w, h, rows.data(), p.rotation == 2, q);
+    if (status != Status::Ok) return status;
     ClearPadding(q, out);
     if (result) *result = {q.outW, q.outH, q.rowBytes, q.gains};
     return Status::Ok;
@@ -921,11 +934,47 @@ struct Streamed {
   }
 };
 
+// A quarter turn of a colour picture of the window's size: rows decoded and
+// mapped as in the in-place path into a buffer of the picture, then copied
+// to their columns in tiles of 16 x 16 pixels, so that both the rows read
+// and the rows written stay in the cache.
+Status DecodeQuarter(const uint8_t* data, size_t size, const Processing& p, int w, int h, Request& q,
+                     uint8_t* out) {
+  const size_t rowLen = static_cast<size_t>(w) * 3;
+  std::unique_ptr<uint8_t[]> picture(new uint8_t[rowLen * static_cast<size_t>(h)]);
+  std::vector<uint8_t*> rows(static_cast<size_t>(h));
+  for (int y = 0; y < h; ++y) rows[y] = picture.get() + rowLen * static_cast<size_t>(y);
+  const Status status = DecodeMapped(data, size, p, w, h, rows.data(), false, q);
+  if (status != Status::Ok) return status;
+  // Rotation 1: source (x, y) goes to bitmap row x, column y; rotation 3: to
+  // bitmap row w - 1 - x, column h - 1 - y.
+  const size_t stride = q.rowBytes;
+  constexpr int kTile = 16;
+  for (int by = 0; by < h; by += kTile) {
+    const int ey = std::min(h, by + kTile);
+    for (int bx = 0; bx < w; bx += kTile) {
+      const int ex = std::min(w, bx + kTile);
+      for (int x = bx; x < ex; ++x) {
+        const uint8_t* s = picture.get() + static_cast<size_t>(by) * rowLen + static_cast<size_t>(x) * 3;
+        if (p.rotation == 1) {
+          uint8_t* d = out + stride * static_cast<size_t>(x) + static_cast<size_t>(by) * 3;
+          for (int y = by; y < ey; ++y, s += rowLen, d += 3) std::memcpy(d, s, 3);
+        } else {
+          uint8_t* d = out + stride * static_cast<size_t>(w - 1 - x) + static_cast<size_t>(h - 1 - by) * 3;
+          for (int y = by; y < ey; ++y, s += rowLen, d -= 3) std::memcpy(d, s, 3);
+        }
+      }
+    }
+  }
+  return Status::Ok;
+}
+
 Status DecodeStreamed(const uint8_t* data, size_t size, const Processing& p, int w, int h, Request& q,
                       uint8_t* out) {
   const bool autoMode = p.whiteBalanceMode == kWhiteBalanceAuto;
   const int winW = p.rotation % 2 ? q.outH : q.outW, winH = p.rotation % 2 ? q.outW : q.outH;
   const bool resized = w != winW || h != winH;
+  if (!resized && q.bpp == 3 && p.rotation % 2 == 1) return DecodeQuarter(data, size, p, w, h, q, out);
   const int k = resized ? BoxFactor(w, h, winW, winH) : 0;
   auto pipe = std::make_unique<Pipeline>();
   Streamed st;
