@@ -18,9 +18,14 @@ PendingPictureList::~PendingPictureList() {
   for (TransferPictureInfo* info : entries) delete info;
 }
 
+bool g_processEnding = false;
+
 AcquireLibrary& AcquireLibrary::Get(HMODULE self) {
   static AcquireLibrary library;
+  static AcquireLibrary none;
   static bool loaded = false;
+  // At process exit other modules may already have been told to detach.
+  if (g_processEnding) return none;
   if (loaded) return library;
   loaded = true;
   char path[MAX_PATH];

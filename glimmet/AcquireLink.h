@@ -46,9 +46,13 @@ struct AcquireLibrary {
   UIZPTUICloseAfterTransferFn closeAfterTransfer = nullptr;
   UIZPTCloseDriverCameraFn closeDriverCamera = nullptr;
 
-  // Loads the library once, from the folder of `self`.
+  // Loads the library once, from the folder of `self`. Once the process is
+  // ending, the library may already be gone: then every call fails.
   static AcquireLibrary& Get(HMODULE self);
 };
+
+// Set when the process ends with this module still loaded.
+extern bool g_processEnding;
 
 class CAcquireLink {
  public:

@@ -2,17 +2,22 @@
 // data source, and DS_Entry hands every triplet to it.
 #include <windows.h>
 
+#include "AcquireLink.h"
 #include "DataSource.h"
 
 using glimmet::CDataSource;
 using glimmet::g_dataSource;
 
-extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID) {
+extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID reserved) {
   try {
     if (reason == DLL_PROCESS_ATTACH) {
       DisableThreadLibraryCalls(instance);
       new CDataSource(instance);
     } else if (reason == DLL_PROCESS_DETACH) {
+      // A non-null reserved means the process is ending: the acquire library
+      // is not called then. Unloaded by FreeLibrary, the source still closes
+      // an open window and the camera driver through it.
+      glimmet::g_processEnding = reserved != nullptr;
       delete g_dataSource;
     }
   } catch (...) {

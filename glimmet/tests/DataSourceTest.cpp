@@ -250,6 +250,16 @@ TEST_F(DirectSource, WindowThatCannotOpenOrCloseIsAnOperationError) {
   EXPECT_EQ(Close(&app), TWRC_SUCCESS);
 }
 
+TEST_F(DirectSource, UnloadingWhileEnabledClosesTheWindowAndTheDriver) {
+  TW_IDENTITY app = MakeApp(5);
+  ASSERT_EQ(Open(&app), TWRC_SUCCESS);
+  ASSERT_EQ(Enable(&app, true), TWRC_SUCCESS);
+  FreeLibrary(module);
+  module = nullptr;
+  EXPECT_EQ(fake->closeCalls, 1);
+  EXPECT_EQ(fake->closeDriverCalls, 1);
+}
+
 TEST_F(DirectSource, WindowlessEnableWithoutPicturesIsASequenceError) {
   TW_IDENTITY app = MakeApp(5);
   ASSERT_EQ(Open(&app), TWRC_SUCCESS);
