@@ -198,8 +198,10 @@ Status BuildPipeline(const Processing& p, const Factors& gains, Pipeline& out) {
 
 // The full path for one pixel: the sums of the matrix, exact in 32-bit
 // integers, then the monitor's encoding.
-inline void MatrixPixel(const Pipeline& pipe, int r, int g, int b, uint8_t& er, uint8_t& eg, uint8_t& eb) {
-  const uint8_t* enc = pipe.encode.data();
+// enc is pipe.encode.data(), taken once by the caller (byte stores could
+// alias the vector's own pointer, which would be read again per pixel).
+inline void MatrixPixel(const Pipeline& pipe, const uint8_t* enc, int r, int g, int b, uint8_t& er, uint8_t& eg,
+                        uint8_t& eb) {
   // Index of the encoding table on all lanes at once: round, shift, clamp.
   Lanes i = (pipe.terms[0][r] + pipe.terms[1][g] + pipe.terms[2][b] + (1 << (kTableShift - 1))) >> kTableShift;
   i &= ~(i < 0);
@@ -218,6 +220,7 @@ template <int Bpp, bool Diagonal>
 void Render(const uint8_t* rgb, int w, int h, int y0, int y1, const Pipeline& pipe, int rotation, uint8_t* out,
             size_t rowBytes) {
   const ptrdiff_t stride = static_cast<ptrdiff_t>(rowBytes);
+  const uint8_t* enc = pipe.encode.data();
   for (int y = y0; y < y1; ++y) {
     // Where source pixel (0, y) lands and how the destination moves with x
     // (rows in out are bottom-up).
@@ -237,7 +240,7 @@ void Render(const uint8_t* rgb, int w, int h, int y0, int y1, const Pipeline& pi
         eg = pipe.direct[1][s[1]];
         eb = pipe.direct[2][s[2]];
       } else {
-        MatrixPixel(pipe, s[0], s[1], s[2], er, eg, eb);
+        MatrixPixel(pipe, enc, s[0], s[1], s[2], er, eg, eb);
       }
       if constexpr (Bpp == 3) {
         d[0] = eb;
@@ -590,7 +593,8 @@ MapFn ChooseDiagonal(const Pipeline& pipe) {
 }
 
 void MapMatrix(const Pipeline& pipe, uint8_t* p, size_t n) {
-  for (size_t i = 0; i < n; ++i, p += 3) MatrixPixel(pipe, p[2], p[1], p[0], p[2], p[1], p[0]);
+  const uint8_t* enc = pipe.encode.data();
+  for (size_t i = 0; i < n; ++i, p += 3) MatrixPixel(pipe, enc, p[2], p[1], p[0], p[2], p[1], p[0]);
 }
 
 // A per-channel table in a form for 16-bit vector lanes: when the monitor's
@@ -603,10 +607,12 @@ void MapMatrix(const Pipeline& pipe, uint8_t* p, size_t n) {
 // keeps its table loop. The formula is what the vector loop computes
 // (multiply-high, saturating add, shift, saturating pack), so an accepted
 // form gives the table's bytes exactly.
+// (Without SSE2, as in the 32-bit Windows build, the tables serve alone.)
 struct LinearForm {
   uint16_t k = 0, b = 0;
 };
 
+#if defined(__SSE2__)
 inline int LinearValue(int v, uint32_t k, uint32_t b, int shift) {
   const uint32_t high = (static_cast<uint32_t>(v) * 256 * k) >> 16;
   return static_cast<int>(std::min<uint32_t>(255, std::min<uint32_t>(65535, high + b) >> shift));
@@ -646,7 +652,6 @@ int FitLinear3(const Pipeline& pipe, LinearForm (&form)[3]) {
   return 0;
 }
 
-#if defined(__SSE2__)
 // Blue, green, red pixels through three linear forms, 16 pixels (48 bytes)
 // a step; returns the number of pixels done (the rest is for the tables).
 // Each byte's channel is its position modulo 3: the six vectors of eight

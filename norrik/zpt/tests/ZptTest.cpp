@@ -414,6 +414,46 @@ TEST(ZptRender, SameBytesAsDecodeThenProcess) {
   }
 }
 
+TEST(ZptRender, SameBytesForManyGainsAndGammas) {
+  // Per-channel tables that fit a linear form run in vector lanes; every
+  // gain and gamma must still give the table's bytes, including gains that
+  // clip and gains below 1, on both colour paths of the full-size picture.
+  Image scene;
+  ASSERT_EQ(imaging::MakeScene(5, 160, 120, scene), imaging::Status::Ok);
+  for (size_t i = 0; i < scene.rgb.size(); ++i) scene.rgb[i] = uint8_t((scene.rgb[i] + i * 7) & 255);  // every value
+  WriteRequest q;
+  q.cameraType = kCameraTamber;
+  q.image = &scene;
+  q.attributes = SampleAttributes(1);
+  std::vector<uint8_t> file;
+  ASSERT_EQ(Write(q, file), Status::Ok);
+  Picture p;
+  ASSERT_EQ(Parse(file.data(), file.size(), p), Status::Ok);
+  Image decoded;
+  ASSERT_EQ(DecodeImage(p, decoded), Status::Ok);
+  uint32_t seed = 99;
+  auto next = [&seed] {
+    seed = seed * 1664525u + 1013904223u;
+    return (seed >> 8) / double(1 << 24);
+  };
+  for (int round = 0; round < 60; ++round) {
+    imaging::Processing proc;
+    proc.whiteBalanceMode = imaging::kWhiteBalanceCustom;
+    proc.rotation = round % 4;
+    proc.custom = {0.2 + 7.8 * next(), 0.5 + 1.5 * next(), 0.05 + 63.9 * next() * next()};
+    if (round % 3 == 1) proc.monitor.gamma = 1.6 + 1.4 * next();
+    if (round % 5 == 2) proc.monitor.whiteTemp = 5000 + 4000 * next();
+    SCOPED_TRACE(testing::Message() << "round " << round << " gains " << proc.custom.red << " "
+                                    << proc.custom.green << " " << proc.custom.blue);
+    const size_t size = imaging::BitmapRowBytes(proc.rotation % 2 ? 120 : 160, 24) * (proc.rotation % 2 ? 160 : 120);
+    std::vector<uint8_t> want(size), got(size, 0xEE);
+    ASSERT_EQ(imaging::Process(decoded, p.attributes.whiteBalance, proc, 160, 120, want.data(), size, 0),
+              imaging::Status::Ok);
+    ASSERT_EQ(Render(p, proc, 160, 120, got.data(), size, 0), imaging::Status::Ok);
+    ASSERT_EQ(got, want);
+  }
+}
+
 TEST(ZptRender, CutStreamAndSmallBufferAreErrors) {
   std::vector<uint8_t> f = MakeFile(kCameraTamber, 1, 160, 120);
   const size_t field = EntryOf(f, true, 16, 279) + 8;
