@@ -114,12 +114,14 @@ const std::vector<ControlCase> selectionControls(bool disk)
     return {
         {1000, Kind::Tree, nullptr, disk ? uint32_t(TVS_DISABLEDRAGDROP) : 0u, disk ? 0u : uint32_t(TVS_DISABLEDRAGDROP)},
         {IDC_STATIC_TEXT, Kind::Label, "Folder Selection"},
-        {1002, Kind::List, nullptr, disk ? uint32_t(LVS_SORTASCENDING) : 0u, disk ? 0u : uint32_t(LVS_SORTASCENDING)},
+        // The disk lists borrow the system image list and must share it.
+        {1002, Kind::List, nullptr, disk ? uint32_t(LVS_SORTASCENDING | LVS_SHAREIMAGELISTS) : 0u,
+         disk ? 0u : uint32_t(LVS_SORTASCENDING)},
         {IDC_STATIC_TEXT, Kind::Label, "File Selection"},
         {1016, Kind::Push, "A&dd to List ->", WS_DISABLED},
         {1017, Kind::Push, "&Remove from List", WS_DISABLED},
         {1018, Kind::Push, "Remove &All from List", WS_DISABLED},
-        {1021, Kind::List, nullptr},
+        {1021, Kind::List, nullptr, disk ? uint32_t(LVS_SHAREIMAGELISTS) : 0u},
         {1022, Kind::Check, "Show &Thumbnail"},
         {1023, Kind::Frame, nullptr},
         {400, Kind::Push, "&Help"},
@@ -161,7 +163,7 @@ const std::vector<DialogCase>& dialogCases()
           {208, Kind::Label, "Album Name:"}, {300, Kind::Label, nullptr}, {301, Kind::Label, nullptr},
           {302, Kind::Label, nullptr}, {303, Kind::Label, nullptr}, {304, Kind::Label, nullptr},
           {305, Kind::Label, nullptr}, {306, Kind::Label, nullptr}, {307, Kind::Label, nullptr},
-          {308, Kind::Label, nullptr}, {2, Kind::DefPush, "Close"}}},
+          {308, Kind::Label, nullptr}, {2, Kind::Push, "Close"}}},
         {142, "Connection Setup", 230, 140, true,
          {{300, Kind::DropList, nullptr, 0, CBS_SORT}, {400, Kind::DropList, nullptr, 0, CBS_SORT},
           {500, Kind::Push, "Apply"}}},
@@ -803,6 +805,25 @@ TEST(HestrumIcon, HoldsA32And16PixelImageOf16Colours)
 INT_PTR CALLBACK plainDialogProc(HWND, UINT message, WPARAM, LPARAM)
 {
     return message == WM_INITDIALOG;
+}
+
+// The disk dialog's lists are given the shell's system image list, which
+// they only borrow: closing the dialog must leave it alive.
+TEST(HestrumCreateDialog, DiskDialogListsLeaveABorrowedImageListAlive)
+{
+    INITCOMMONCONTROLSEX icc = {sizeof icc, ICC_LISTVIEW_CLASSES | ICC_TREEVIEW_CLASSES};
+    ASSERT_TRUE(InitCommonControlsEx(&icc));
+    HIMAGELIST borrowed = ImageList_Create(16, 16, ILC_COLOR24, 0, 4);
+    ASSERT_NE(borrowed, nullptr);
+    HWND dlg = CreateDialogParamA(hestrum(), MAKEINTRESOURCEA(IDD_GET_DISK_PICTURES), nullptr, plainDialogProc, 0);
+    ASSERT_NE(dlg, nullptr);
+    for (int id : {IDC_SEL_SOURCE, IDC_SEL_SELECTED})
+        SendDlgItemMessageA(dlg, id, LVM_SETIMAGELIST, LVSIL_SMALL, LPARAM(borrowed));
+    DestroyWindow(dlg);
+    int cx = 0, cy = 0;
+    EXPECT_TRUE(ImageList_GetIconSize(borrowed, &cx, &cy)) << "a list destroyed the image list it was lent";
+    EXPECT_EQ(cx, 16);
+    ImageList_Destroy(borrowed);
 }
 
 TEST(HestrumCreateDialog, EveryTemplateOpensWithItsControls)
