@@ -594,7 +594,17 @@ MapFn ChooseDiagonal(const Pipeline& pipe) {
 
 void MapMatrix(const Pipeline& pipe, uint8_t* p, size_t n) {
   const uint8_t* enc = pipe.encode.data();
-  for (size_t i = 0; i < n; ++i, p += 3) MatrixPixel(pipe, enc, p[2], p[1], p[0], p[2], p[1], p[0]);
+  size_t i = 0;
+  // Four pixels a step: all loads before the stores, so that the table
+  // reads of one pixel need not wait for the bytes stored by the last.
+  for (; i + 4 <= n; i += 4, p += 12) {
+    uint8_t v[12];
+    std::memcpy(v, p, 12);
+    uint8_t o[12];
+    for (int j = 0; j < 12; j += 3) MatrixPixel(pipe, enc, v[j + 2], v[j + 1], v[j], o[j + 2], o[j + 1], o[j]);
+    std::memcpy(p, o, 12);
+  }
+  for (; i < n; ++i, p += 3) MatrixPixel(pipe, enc, p[2], p[1], p[0], p[2], p[1], p[0]);
 }
 
 // A per-channel table in a form for 16-bit vector lanes: when the monitor's

@@ -181,7 +181,8 @@ void BM_LibjpegDecode(benchmark::State& state) {
 }
 BENCHMARK(BM_LibjpegDecode)->Unit(benchmark::kMillisecond);
 
-// Arguments: window width, rotation, variant (0 auto, 1 none, 2 other phosphors).
+// Arguments: window width, rotation, variant (0 auto, 1 none, 2 other phosphors,
+// 3 custom).
 void BM_DecodeAndProcess(benchmark::State& state) {
   Fixture& f = Data();
   const int window = static_cast<int>(state.range(0)), rotation = static_cast<int>(state.range(1));
