@@ -208,6 +208,7 @@ bool CameraModel::Load(std::string& error) {
       s >> cardPresent_;
     } else if (key == "battery") {
       s >> batteryLevel_;
+      if (batteryLevel_ < kBatteryFull || batteryLevel_ > kBatteryLow) batteryLevel_ = kBatteryFull;
     } else if (key == "album") {
       int m; std::string h; s >> m >> h;
       if (m == 0 || m == 1) memories_[m].albums.push_back(Unhex(h));
@@ -381,10 +382,11 @@ int16_t CameraModel::Describe(int m, int index, bool thumbnail, PictureRecord& r
   }
   std::snprintf(e.name, sizeof e.name, "%s", sp.name.c_str());
   std::memcpy(r.extended, &e, sizeof e);
-  if (thumbnail && pic.thumbnail.IsValid()) {
+  // The thumbnail's size always travels, its pixels only when asked for.
+  if (pic.thumbnail.IsValid()) {
     r.thumbWidth = static_cast<uint16_t>(pic.thumbnail.width);
     r.thumbHeight = static_cast<uint16_t>(pic.thumbnail.height);
-    r.thumbnail = pic.thumbnail.rgb;
+    if (thumbnail) r.thumbnail = pic.thumbnail.rgb;
   }
   return NRK_OK;
 }
@@ -452,7 +454,7 @@ int16_t CameraModel::DoStatus(std::vector<uint8_t>& out) {
   s.picturesInMemory = static_cast<int16_t>(memories_[0].pictures.size());
   s.picturesOnCard = card ? static_cast<int16_t>(memories_[1].pictures.size()) : 0;
   s.picturesTotal = static_cast<int16_t>(s.picturesInMemory + s.picturesOnCard);
-  t.batteryLevel = faults.battery >= 0 ? faults.battery : batteryLevel_;
+  t.batteryLevel = faults.flatBattery ? kBatteryLow : faults.battery >= 0 ? faults.battery : batteryLevel_;
   t.cardInUse = card ? 1 : 0;
   t.cardPresent = card ? 1 : 0;
   t.lastInMemory = s.picturesInMemory;
@@ -630,7 +632,7 @@ int16_t CameraModel::DoTake(ByteReader& in, std::vector<uint8_t>& out) {
   if (!in.ok()) return NRK_ERR_PARAM;
   const int16_t rc = CheckMemory(m);
   if (rc != NRK_OK) return rc;
-  if (faults.battery == 0) return NRK_ERR_BATTERY;
+  if (faults.flatBattery) return NRK_ERR_BATTERY;
   if (faults.memoryFull) return NRK_ERR_MEMORY_FULL;
   Memory& mem = memories_[m];
   int album = 0;

@@ -19,7 +19,8 @@ struct CameraFaults {
   bool memoryFull = false;     // taking a picture gives "camera memory full"
   bool tooManyAlbums = false;  // taking a picture into an album gives "too many albums"
   uint32_t maxSpeed = 230400;  // the camera refuses faster speeds
-  int battery = -1;            // battery gauge step to report (-1: the stored one); 0 is too low to shoot
+  int battery = -1;            // battery gauge step to report (-1: the stored one): 0 full, 1 half, 2 low
+  bool flatBattery = false;    // too low to shoot: the gauge shows low and taking a picture is refused
 };
 
 struct StoredPicture {
@@ -37,6 +38,8 @@ struct Memory {
 };
 
 constexpr int kMaxAlbumsPerMemory = 8;
+// The battery gauge has three steps; the status LCD page draws row 16 x step of its picture.
+constexpr int kBatteryFull = 0, kBatteryLow = 2;
 
 class CameraModel {
  public:
@@ -91,7 +94,7 @@ class CameraModel {
   int activeAlbum_ = 0;        // 0 none, 1-8 an available name
   uint32_t picturesTaken_ = 0;
   bool cardPresent_ = true;
-  int batteryLevel_ = 3;
+  int batteryLevel_ = 0;       // gauge step, kBatteryFull to kBatteryLow
   uint32_t pendingSpeed_ = 0;
   uint64_t bulkBytes_ = 0;
   std::string cachedFile_;

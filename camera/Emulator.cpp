@@ -67,7 +67,7 @@ void Usage() {
                "       [--pid-file FILE] [--control FILE] [--fault KEY=VALUE]...\n"
                "faults: no_answer=1 cut_after=BYTES cut_ms=MS damage_rate=P damage_frames=N\n"
                "        drop_frames=N fragment=1 delay_ms=MS no_card=1 memory_full=1\n"
-               "        too_many_albums=1 max_speed=BPS battery=STEP seed=N\n");
+               "        too_many_albums=1 max_speed=BPS battery=STEP(0-2) flat_battery=1 seed=N\n");
 }
 
 bool ParseOptions(int argc, char** argv, Options& o) {

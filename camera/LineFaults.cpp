@@ -29,7 +29,8 @@ bool ApplyFault(const std::string& kv, LineFaults& l, CameraFaults& c) {
   else if (key == "memory_full") c.memoryFull = i != 0;
   else if (key == "too_many_albums") c.tooManyAlbums = i != 0;
   else if (key == "max_speed") c.maxSpeed = static_cast<uint32_t>(i);
-  else if (key == "battery") c.battery = static_cast<int>(i);
+  else if (key == "battery" && i >= kBatteryFull && i <= kBatteryLow) c.battery = static_cast<int>(i);
+  else if (key == "flat_battery") c.flatBattery = i != 0;
   else return false;
   return true;
 }

@@ -52,7 +52,7 @@ typedef struct NrkDriverBlock {
 // same camera, since all state hangs off the driver block.
 typedef struct NrkCameraBlock {
   NrkDriverBlock* driver;       // 0
-  int32_t port;                 // 4: COM port number
+  int32_t port;                 // 4: COM port number; 0 searches COM1 to COM4
   int32_t mode;                 // 8: 104 talk to a camera, 0 work without one
   char* identity;               // 12: 33 bytes; the camera's identification after open
   int32_t reserved[2];          // 16
@@ -72,7 +72,8 @@ typedef struct ThumbnailInfo {
   int16_t thumbWidth;           // 2
   int16_t thumbHeight;          // 4
   int16_t reserved0;            // 6
-  uint8_t* thumbnail;           // 8: caller's buffer, width x height x 3 bytes, bottom-up BGR
+  uint8_t* thumbnail;           // 8: caller's buffer, width x height x 3 bytes, bottom-up BGR;
+                                //    width and height at 2 and 4 are filled by every call
   int32_t width;                // 12: picture width at the current output window
   int32_t height;               // 16
   int32_t nativeSize;           // 20: bytes of the ZPT data
@@ -126,7 +127,7 @@ typedef struct NrkStatus48 {
 
 // 60 bytes: power, card, last pictures, room left and album counts.
 typedef struct NrkStatus60 {
-  int32_t batteryLevel;         // 0: step of the battery gauge
+  int32_t batteryLevel;         // 0: step of the battery gauge: 0 full, 1 half, 2 low
   int32_t gaugeHidden;          // 4: non-zero when the gauge is not shown (mains power)
   int32_t cardInUse;            // 8
   int32_t cardPresent;          // 12
@@ -258,9 +259,12 @@ static_assert(sizeof(NrkStatus48) == 48 && sizeof(NrkStatus60) == 60, "status re
 static_assert(sizeof(NrkCameraConfig) == 52 && sizeof(ImageProcessingRecord) == 112, "records");
 static_assert(sizeof(ExtendedInfo) == 168 && sizeof(NrkOutputWindow) == 16, "records");
 static_assert(sizeof(NrkAlbumEntry) == 20 && sizeof(NrkName15) == 15, "tables");
+// Every offset another module reads, record by record.
 NRK_CHECK(NrkStatus48, picturesInMemory, 24);
 NRK_CHECK(NrkStatus48, picturesTotal, 26);
 NRK_CHECK(NrkStatus48, picturesOnCard, 32);
+NRK_CHECK(NrkStatus60, batteryLevel, 0);
+NRK_CHECK(NrkStatus60, gaugeHidden, 4);
 NRK_CHECK(NrkStatus60, cardInUse, 8);
 NRK_CHECK(NrkStatus60, lastInMemory, 22);
 NRK_CHECK(NrkStatus60, roomInMemory, 24);
@@ -268,15 +272,33 @@ NRK_CHECK(NrkStatus60, albumsInMemory, 32);
 NRK_CHECK(NrkStatus60, lastOnCard, 34);
 NRK_CHECK(NrkStatus60, roomOnCard, 36);
 NRK_CHECK(NrkStatus60, albumsOnCard, 44);
+NRK_CHECK(NrkCameraConfig, powerSaveTimeout, 0);
+NRK_CHECK(NrkCameraConfig, lcdSleepTimeout, 2);
 NRK_CHECK(NrkCameraConfig, selfTimer, 4);
+NRK_CHECK(NrkCameraConfig, flash, 8);
+NRK_CHECK(NrkCameraConfig, quality, 12);
 NRK_CHECK(NrkCameraConfig, zoom, 16);
+NRK_CHECK(NrkCameraConfig, manualExposure, 20);
 NRK_CHECK(NrkCameraConfig, exposureUs, 24);
 NRK_CHECK(NrkCameraConfig, exposureComp, 30);
 NRK_CHECK(NrkCameraConfig, focusMode, 32);
+NRK_CHECK(NrkCameraConfig, dateDisplay, 36);
+NRK_CHECK(NrkCameraConfig, timeDisplay, 40);
+NRK_CHECK(NrkCameraConfig, macroUnit, 44);
 NRK_CHECK(NrkCameraConfig, defaultFlash, 48);
+NRK_CHECK(NrkClockConfig, clock, 0);
+NRK_CHECK(ImageProcessingRecord, one, 0);
+NRK_CHECK(ImageProcessingRecord, rotation, 4);
+NRK_CHECK(ImageProcessingRecord, colour, 8);
+NRK_CHECK(ImageProcessingRecord, zero, 12);
 NRK_CHECK(ImageProcessingRecord, whiteBalance, 16);
 NRK_CHECK(ImageProcessingRecord, factors, 24);
 NRK_CHECK(ImageProcessingRecord, redX, 48);
+NRK_CHECK(ImageProcessingRecord, redY, 56);
+NRK_CHECK(ImageProcessingRecord, grnX, 64);
+NRK_CHECK(ImageProcessingRecord, grnY, 72);
+NRK_CHECK(ImageProcessingRecord, bluX, 80);
+NRK_CHECK(ImageProcessingRecord, bluY, 88);
 NRK_CHECK(ImageProcessingRecord, gamma, 96);
 NRK_CHECK(ImageProcessingRecord, whiteTemp, 104);
 NRK_CHECK(ExtendedInfo, flash, 4);
@@ -295,6 +317,10 @@ static_assert(sizeof(NrkDriverBlock) == 20 && sizeof(NrkCameraBlock) == 28, "blo
 static_assert(sizeof(NrkBuffer) == 16 && sizeof(ThumbnailInfo) == 52, "records");
 static_assert(sizeof(NrkClockConfig) == 24 && sizeof(NrkProgressHook) == 8, "records");
 NRK_CHECK(NrkDriverBlock, model, 4);
+NRK_CHECK(NrkCameraBlock, driver, 0);
+NRK_CHECK(NrkBuffer, data, 0);
+NRK_CHECK(NrkBuffer, size, 4);
+NRK_CHECK(ThumbnailInfo, number, 0);
 NRK_CHECK(NrkCameraBlock, port, 4);
 NRK_CHECK(NrkCameraBlock, mode, 8);
 NRK_CHECK(NrkCameraBlock, identity, 12);
@@ -303,15 +329,18 @@ NRK_CHECK(ThumbnailInfo, thumbWidth, 2);
 NRK_CHECK(ThumbnailInfo, thumbHeight, 4);
 NRK_CHECK(ThumbnailInfo, thumbnail, 8);
 NRK_CHECK(ThumbnailInfo, width, 12);
+NRK_CHECK(ThumbnailInfo, height, 16);
 NRK_CHECK(ThumbnailInfo, nativeSize, 20);
 NRK_CHECK(ThumbnailInfo, rawSize, 24);
 NRK_CHECK(ThumbnailInfo, cameraType, 28);
+NRK_CHECK(ThumbnailInfo, second, 32);
 NRK_CHECK(ThumbnailInfo, minute, 34);
 NRK_CHECK(ThumbnailInfo, hour, 36);
 NRK_CHECK(ThumbnailInfo, day, 38);
 NRK_CHECK(ThumbnailInfo, month, 40);
 NRK_CHECK(ThumbnailInfo, year, 42);
 NRK_CHECK(NrkClockConfig, userName, 20);
+NRK_CHECK(NrkProgressHook, kind, 4);
 #endif
 #undef NRK_CHECK
 #endif  // __cplusplus

@@ -161,6 +161,16 @@ void PutTaken(ThumbnailInfo& ti, const int16_t* t) {  // second, minute, hour, d
   ti.year = static_cast<int16_t>(t[5] - 1900);
 }
 
+// The thumbnail's size as it will be written, which follows the rotation. Every
+// information call reports it, so a caller can size the buffer before asking
+// for the pixels.
+void PutThumbnailSize(NrkSession* s, int width, int height, ThumbnailInfo& ti) {
+  int w = 0, h = 0;
+  img::OutputSize(width, height, s->processing.rotation, w, h);
+  ti.thumbWidth = static_cast<int16_t>(w);
+  ti.thumbHeight = static_cast<int16_t>(h);
+}
+
 // Writes a processed thumbnail into the caller's buffer; its size follows the rotation.
 NrkStatus WriteThumbnail(NrkSession* s, const img::Image& thumb, const img::WhiteBalanceSets& sets,
                          ThumbnailInfo& ti) {
@@ -188,6 +198,7 @@ void FillFromRecord(NrkSession* s, const PictureRecord& r, int album, ThumbnailI
   ti->nativeSize = static_cast<int32_t>(r.nativeSize);
   ti->rawSize = static_cast<int32_t>(r.nativeSize);
   ti->cameraType = r.cameraType;
+  PutThumbnailSize(s, r.thumbWidth, r.thumbHeight, *ti);
   PutTaken(*ti, r.taken);
   ti->memoryType = r.memory;
   ti->album = static_cast<int16_t>(album);
@@ -266,6 +277,33 @@ void SetChannelOpener(ChannelOpener opener) { gOpener = opener ? opener : &OpenS
 
 using namespace norrik;
 
+namespace {
+
+constexpr int kSearchPorts = 4;     // the ports an automatic search tries
+constexpr int kOpenAttempts = 4;    // hellos sent to a given port
+constexpr int kSearchAttempts = 2;  // hellos sent to each port while searching
+
+// Opens one port and greets the camera on it at the wanted speed.
+NrkStatus Connect(int port, uint32_t bps, int attempts, std::unique_ptr<ByteChannel>& channel,
+                  std::unique_ptr<Link>& link, HelloReply& hello) {
+  link.reset();
+  channel.reset();
+  int16_t status = NRK_OK;
+  channel = gOpener(port, status);
+  if (!channel) return status != NRK_OK ? status : static_cast<NrkStatus>(NRK_ERR_PORT);
+  link = std::make_unique<Link>(*channel);
+  link->set_attempts(attempts);
+  const NrkStatus rc = link->Open(bps, hello);
+  link->set_attempts(kOpenAttempts);
+  if (rc != NRK_OK) {
+    link.reset();
+    channel.reset();
+  }
+  return rc;
+}
+
+}  // namespace
+
 extern "C" {
 
 NrkStatus NRKAPI NrkOpenDriver(int16_t* version, NrkDriverBlock* driver) {
@@ -319,13 +357,26 @@ NrkStatus NRKAPI NrkOpenCamera(NrkCameraBlock* camera) {
       return NRK_OK;
     }
     const uint32_t bps = static_cast<uint32_t>(camera->speed) * 100u;
-    if (camera->speed <= 0 || !IsValidSpeed(bps) || camera->port < 1 || camera->port > 255) return NRK_ERR_PARAM;
-    int16_t status = NRK_OK;
-    std::unique_ptr<ByteChannel> channel = gOpener(camera->port, status);
-    if (!channel) return status != NRK_OK ? status : static_cast<NrkStatus>(NRK_ERR_PORT);
-    auto link = std::make_unique<Link>(*channel);
+    if (camera->speed <= 0 || !IsValidSpeed(bps) || camera->port < 0 || camera->port > 255) return NRK_ERR_PARAM;
+    std::unique_ptr<ByteChannel> channel;
+    std::unique_ptr<Link> link;
     HelloReply hello;
-    rc = link->Open(bps, hello);
+    if (camera->port != 0) {
+      rc = Connect(camera->port, bps, kOpenAttempts, channel, link, hello);
+    } else {
+      // Port 0 asks for a search: COM1 to COM4 in turn, the first camera that
+      // answers is taken. A port that cannot be opened is passed over quickly;
+      // the result is the last failure of a port that opened, if any did.
+      rc = NRK_ERR_PORT;
+      for (int port = 1; port <= kSearchPorts; ++port) {
+        const NrkStatus one = Connect(port, bps, kSearchAttempts, channel, link, hello);
+        if (one == NRK_OK) {
+          rc = NRK_OK;
+          break;
+        }
+        if (one != NRK_ERR_PORT) rc = one;
+      }
+    }
     if (rc != NRK_OK) return rc;
     if (camera->identity) {
       std::memset(camera->identity, 0, NRK_ID_BUFFER_SIZE);
@@ -746,8 +797,7 @@ NrkStatus NRKAPI NrkGetNativePictInfo(NrkCameraBlock* camera, NrkBuffer* native,
                               static_cast<int16_t>(a.taken.month),  static_cast<int16_t>(a.taken.year)};
     PutTaken(*info, taken);
     info->quality = static_cast<int16_t>(a.quality);
-    info->thumbWidth = static_cast<int16_t>(pic.thumbnail.width);
-    info->thumbHeight = static_cast<int16_t>(pic.thumbnail.height);
+    PutThumbnailSize(s, pic.thumbnail.width, pic.thumbnail.height, *info);
     if (extended) {
       // Type 104 fills an ExtendedInfo. The older types fill the record their
       // own drivers used: type 100 exposure at 0, flash at 4, aperture at 8;

@@ -136,10 +136,10 @@ TEST_F(Faults, CameraRefusalsGiveTheirCodesAndChangeNothing) {
   ASSERT_EQ(NrkAlbumSetActive(&block, 3), NRK_OK);  // "FAMILY", not on the card
   EXPECT_EQ(NrkTakePicture(&block, 1, 0, &ti, &ext), NRK_ERR_TOO_MANY_ALBUMS);
   ASSERT_EQ(NrkAlbumSetActive(&block, 0), NRK_OK);
-  SetFaults("battery=0\n");
+  SetFaults("flat_battery=1\n");
   EXPECT_EQ(NrkTakePicture(&block, 1, 0, &ti, &ext), NRK_ERR_BATTERY);
   ASSERT_EQ(Status(), NRK_OK);
-  EXPECT_EQ(s60.batteryLevel, 0);
+  EXPECT_EQ(s60.batteryLevel, 2) << "a flat battery shows the low step of the gauge";
   SetFaults("no_card=1\n");
   EXPECT_EQ(NrkTakePicture(&block, 1, 0, &ti, &ext), NRK_ERR_NO_CARD);
   std::vector<NrkAlbumEntry> table(8);
@@ -202,6 +202,12 @@ TEST(ProductPort, OpensAndReadsStatus) {
   ASSERT_EQ(NrkOpenCamera(&block), NRK_OK);
   NrkStatus48 s48{};
   NrkStatus60 s60{};
+  EXPECT_EQ(NrkGetStatus(&block, &s48, &s60), NRK_OK);
+  EXPECT_EQ(s48.picturesInMemory, 4);
+  EXPECT_EQ(NrkCloseCamera(&block), NRK_OK);
+  // Port 0 (the acquire library's "Auto Search") finds the camera among COM1 to COM4.
+  block.port = 0;
+  ASSERT_EQ(NrkOpenCamera(&block), NRK_OK);
   EXPECT_EQ(NrkGetStatus(&block, &s48, &s60), NRK_OK);
   EXPECT_EQ(s48.picturesInMemory, 4);
   EXPECT_EQ(NrkCloseCamera(&block), NRK_OK);

@@ -131,9 +131,13 @@ TEST_F(CameraTest, AlbumTablesAndPictureNames) {
 }
 
 TEST_F(CameraTest, PictureInformationAndThumbnailFollowRotation) {
-  std::vector<uint8_t> thumb(14400, 0);
   ThumbnailInfo ti{};
   ExtendedInfo ext{};
+  // The size comes first, without the pixels, so the caller can make the buffer.
+  ASSERT_EQ(NrkGetCameraPictInfo(&cam.block, 0, 1, 2, 0, &ti, nullptr), NRK_OK);
+  ASSERT_EQ(ti.thumbWidth * ti.thumbHeight * 3, 14400);
+  std::vector<uint8_t> thumb(14400, 0);
+  ti = ThumbnailInfo{};
   ti.thumbnail = thumb.data();
   ASSERT_EQ(NrkGetCameraPictInfo(&cam.block, 0, 1, 2, 1, &ti, &ext), NRK_OK);
   EXPECT_EQ(ti.number, 2);

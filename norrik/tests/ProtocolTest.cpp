@@ -11,6 +11,7 @@
 #include <string>
 
 #include "CameraModel.h"
+#include "LineFaults.h"
 #include "Loopback.h"
 #include "norrik/Norrik.h"
 #include "norrik/driver/Driver.h"
@@ -308,6 +309,117 @@ TEST_F(DriverHostTest, ProgressFunctionCannotReenterTheDriver) {
                        1};
   ASSERT_EQ(NrkGetNativePicture(&block, 0, 0, &ti, &rb, &hook), NRK_OK);
   EXPECT_EQ(innerResult, NRK_ERR_REENTERED);
+}
+
+// A port with nothing on it: whatever is written vanishes, reads time out.
+class DeadLine final : public ByteChannel {
+ public:
+  int Read(uint8_t*, size_t, int t) override {
+    ms_ += static_cast<uint32_t>(t);
+    return 0;
+  }
+  bool Write(const uint8_t*, size_t) override { return true; }
+  bool SetSpeed(uint32_t) override { return true; }
+  uint32_t NowMs() override { return ms_; }
+
+ private:
+  uint32_t ms_ = 0;
+};
+
+// Which port holds what for a search: 'c' the camera, 'd' a dead line, '-' no port.
+std::string gPorts;
+std::string gTried;
+
+std::unique_ptr<ByteChannel> OpenSearched(int port, int16_t& status) {
+  gTried += std::to_string(port);
+  const char kind = port >= 1 && static_cast<size_t>(port) <= gPorts.size() ? gPorts[port - 1] : '-';
+  status = 0;
+  if (kind == 'c') return std::make_unique<BorrowedLine>();
+  if (kind == 'd') return std::make_unique<DeadLine>();
+  status = NRK_ERR_PORT;
+  return nullptr;
+}
+
+TEST_F(DriverHostTest, PortZeroSearchesComOneToFour) {
+  norrik::SetChannelOpener(&OpenSearched);
+  struct Case { const char* ports; NrkStatus rc; const char* tried; } cases[] = {
+      {"--c-", NRK_OK, "123"},  {"dc--", NRK_OK, "12"},          {"c---", NRK_OK, "1"},
+      {"---c", NRK_OK, "1234"}, {"----", NRK_ERR_PORT, "1234"}, {"d-d-", NRK_ERR_NO_ANSWER, "1234"},
+      {"----c", NRK_ERR_PORT, "1234"},  // COM5 is not searched
+  };
+  for (const Case& c : cases) {
+    gPorts = c.ports;
+    gTried.clear();
+    block.port = 0;
+    EXPECT_EQ(NrkOpenCamera(&block), c.rc) << c.ports;
+    EXPECT_EQ(gTried, c.tried) << c.ports;
+    NrkStatus48 s48;
+    NrkStatus60 s60;
+    if (c.rc == NRK_OK) EXPECT_EQ(NrkGetStatus(&block, &s48, &s60), NRK_OK) << c.ports;
+  }
+  gPorts = "--c";
+  gTried.clear();
+  block.port = 3;  // a port given by number is the only one tried
+  EXPECT_EQ(NrkOpenCamera(&block), NRK_OK);
+  EXPECT_EQ(gTried, "3");
+}
+
+// Callers size the thumbnail buffer from an information call without the
+// thumbnail, then ask for the pixels; exact buffers let the sanitizer see an overrun.
+TEST_F(DriverHostTest, EveryInformationCallReportsTheThumbnailSize) {
+  for (int rotation : {0, 1}) {
+    ImageProcessingRecord p{};
+    ASSERT_EQ(NrkGetImageProcessing(&block, &p), NRK_OK);
+    p.rotation = rotation;
+    ASSERT_EQ(NrkSetImageProcessing(&block, &p), NRK_OK);
+    const int16_t w = rotation ? 60 : 80, h = rotation ? 80 : 60;
+    ThumbnailInfo ti{};
+    ASSERT_EQ(NrkGetCameraPictInfo(&block, 0, 1, 1, 0, &ti, nullptr), NRK_OK);
+    EXPECT_EQ(ti.thumbWidth, w);
+    EXPECT_EQ(ti.thumbHeight, h);
+    std::vector<uint8_t> pixels(static_cast<size_t>(ti.thumbWidth) * ti.thumbHeight * 3);
+    ti = ThumbnailInfo{};
+    ti.thumbnail = pixels.data();
+    ASSERT_EQ(NrkGetCameraPictInfo(&block, 0, 1, 1, 1, &ti, nullptr), NRK_OK);
+    EXPECT_EQ(ti.thumbWidth, w);
+
+    ThumbnailInfo taken{};
+    ExtendedInfo ext{};
+    ASSERT_EQ(NrkTakePicture(&block, 0, 0, &taken, &ext), NRK_OK);
+    EXPECT_EQ(taken.thumbWidth, w);
+    EXPECT_EQ(taken.thumbHeight, h);
+
+    std::vector<uint8_t> zpt(static_cast<size_t>(taken.nativeSize));
+    NrkBuffer nb{zpt.data(), static_cast<int32_t>(zpt.size()), {0, 0}};
+    ASSERT_EQ(NrkGetNativePicture(&block, 0, taken.album, &taken, &nb, nullptr), NRK_OK);
+    ThumbnailInfo native{};
+    ASSERT_EQ(NrkGetNativePictInfo(&block, &nb, 0, &native, nullptr), NRK_OK);
+    EXPECT_EQ(native.thumbWidth, w);
+    EXPECT_EQ(native.thumbHeight, h);
+  }
+}
+
+TEST(CameraFaults, BatteryGaugeKeepsToItsThreeSteps) {
+  // The status LCD page draws gauge step n from row 16 x n of a three-step picture.
+  tamber::LineFaults line;
+  tamber::CameraFaults faults;
+  EXPECT_TRUE(tamber::ApplyFault("battery=2", line, faults));
+  EXPECT_EQ(faults.battery, 2);
+  EXPECT_FALSE(tamber::ApplyFault("battery=3", line, faults));
+  EXPECT_FALSE(tamber::ApplyFault("battery=-1", line, faults));
+  EXPECT_EQ(faults.battery, 2);
+}
+
+TEST_F(DriverHostTest, FreshCameraShowsAFullBatteryAndAFlatOneRefusesToShoot) {
+  NrkStatus48 s48;
+  NrkStatus60 s60;
+  ASSERT_EQ(NrkGetStatus(&block, &s48, &s60), NRK_OK);
+  EXPECT_EQ(s60.batteryLevel, 0);
+  camera->faults.flatBattery = true;
+  ThumbnailInfo ti{};
+  EXPECT_EQ(NrkTakePicture(&block, 0, 0, &ti, nullptr), NRK_ERR_BATTERY);
+  ASSERT_EQ(NrkGetStatus(&block, &s48, &s60), NRK_OK);
+  EXPECT_EQ(s60.batteryLevel, 2);
 }
 
 TEST(ErrorTable, EveryCodeHasANameAndAText) {
