@@ -699,6 +699,46 @@ size_t MapLinear(const LinearForm (&form)[3], int shift, uint8_t* p, size_t n) {
 // The pipeline applied in place to picture rows that already hold blue,
 // green, red pixels; with reverse set, each row's pixels also change ends
 // (a half turn, with rows stored top-down).
+// Four 3-byte pixels P0 P1 P2 P3 (12 bytes, little-endian words: lo holds
+// bytes 0-7, hi bytes 8-11) in the order P3 P2 P1 P0.
+inline void ReverseFour(uint64_t& lo, uint32_t& hi) {
+  const uint64_t p0 = lo & 0xFFFFFF, p1 = (lo >> 24) & 0xFFFFFF;
+  const uint64_t p2 = ((lo >> 48) | (static_cast<uint64_t>(hi) << 16)) & 0xFFFFFF, p3 = hi >> 8;
+  lo = p3 | (p2 << 24) | (p1 << 48);
+  hi = static_cast<uint32_t>((p1 >> 16) | (p0 << 8));
+}
+
+// Reverses the order of a row's 3-byte pixels: on a little-endian machine
+// four from each end a step, in registers.
+void ReversePixels(uint8_t* row, int w) {
+  uint8_t* a = row;
+  uint8_t* b = row + static_cast<size_t>(w) * 3;  // one past the last pixel
+  if constexpr (std::endian::native == std::endian::little) {
+    while (b - a >= 24) {
+      uint64_t alo, blo;
+      uint32_t ahi, bhi;
+      std::memcpy(&alo, a, 8);
+      std::memcpy(&ahi, a + 8, 4);
+      std::memcpy(&blo, b - 12, 8);
+      std::memcpy(&bhi, b - 4, 4);
+      ReverseFour(alo, ahi);
+      ReverseFour(blo, bhi);
+      std::memcpy(a, &blo, 8);
+      std::memcpy(a + 8, &bhi, 4);
+      std::memcpy(b - 12, &alo, 8);
+      std::memcpy(b - 4, &ahi, 4);
+      a += 12;
+      b -= 12;
+    }
+  }
+  for (b -= 3; a < b; a += 3, b -= 3) {
+    uint8_t t[3];
+    std::memcpy(t, a, 3);
+    std::memcpy(a, b, 3);
+    std::memcpy(b, t, 3);
+  }
+}
+
 struct InPlace {
   const Pipeline* pipe;
   uint8_t* const* rows;
@@ -720,9 +760,7 @@ struct InPlace {
     const int w = m.width;
     for (int y = first; y < first + count; ++y) {
       uint8_t* row = m.rows[y];
-      if (m.reverse)
-        for (int x = 0, e = w - 1; x < e; ++x, --e)
-          for (int c = 0; c < 3; ++c) std::swap(row[x * 3 + c], row[e * 3 + c]);
+      if (m.reverse) ReversePixels(row, w);
       if (!m.pipe->diagonal)
         MapMatrix(*m.pipe, row, static_cast<size_t>(w));
       else if (m.diagonal) {

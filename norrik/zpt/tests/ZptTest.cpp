@@ -454,6 +454,37 @@ TEST(ZptRender, SameBytesForManyGainsAndGammas) {
   }
 }
 
+TEST(ZptRender, HalfTurnOfEveryRowWidth) {
+  // A half turn reverses each decoded row in place, four pixels from each
+  // end a step: every width modulo 8 meets the middle differently.
+  for (int width = 16; width < 32; ++width) {
+    SCOPED_TRACE(testing::Message() << "width " << width);
+    Image scene;
+    ASSERT_EQ(imaging::MakeScene(uint32_t(width), width, 16, scene), imaging::Status::Ok);
+    WriteRequest q;
+    q.cameraType = kCameraTamber;
+    q.image = &scene;
+    q.attributes = SampleAttributes(1);
+    std::vector<uint8_t> file;
+    ASSERT_EQ(Write(q, file), Status::Ok);
+    Picture p;
+    ASSERT_EQ(Parse(file.data(), file.size(), p), Status::Ok);
+    Image decoded;
+    ASSERT_EQ(DecodeImage(p, decoded), Status::Ok);
+    for (int mode : {imaging::kWhiteBalanceNone, imaging::kWhiteBalanceAuto}) {
+      imaging::Processing proc;
+      proc.rotation = 2;
+      proc.whiteBalanceMode = mode;
+      const size_t size = imaging::BitmapRowBytes(width, 24) * 16;
+      std::vector<uint8_t> want(size), got(size, 0xEE);
+      ASSERT_EQ(imaging::Process(decoded, p.attributes.whiteBalance, proc, width, 16, want.data(), size, 0),
+                imaging::Status::Ok);
+      ASSERT_EQ(Render(p, proc, width, 16, got.data(), size, 0), imaging::Status::Ok);
+      ASSERT_EQ(got, want) << "mode " << mode;
+    }
+  }
+}
+
 TEST(ZptRender, CutStreamAndSmallBufferAreErrors) {
   std::vector<uint8_t> f = MakeFile(kCameraTamber, 1, 160, 120);
   const size_t field = EntryOf(f, true, 16, 279) + 8;
