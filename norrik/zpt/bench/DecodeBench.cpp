@@ -315,6 +315,7 @@ int main(int argc, char** argv) {
   PairedRatio("1280 x 960, factory monitor, custom balance", 1280, 0, 3);
   PairedRatio("1280 x 960, other phosphors, auto balance", 1280, 0, 2);
   PairedRatio("1280 x 960 turned a quarter, auto balance", 1280, 1, 0);
+  PairedRatio("1280 x 960 turned a half, auto balance", 1280, 2, 0);
   PairedRatio("640 x 480, factory monitor, auto balance", 640, 0, 0);
   PairedRatio("photo 1280 x 960, factory monitor, auto balance", 1280, 0, 0, 1);
   PairedRatio("photo 1280 x 960, other phosphors, auto balance", 1280, 0, 2, 1);
