@@ -233,7 +233,7 @@ NrkStatus NRKAPI NrkAlbumGetAvailable(NrkCameraBlock* camera, char* names);  // 
 NrkStatus NRKAPI NrkAlbumSetAvailable(NrkCameraBlock* camera, char* names);  // 8 x 15 bytes
 NrkStatus NRKAPI NrkAlbumGetAllName(NrkCameraBlock* camera, int32_t memory, NrkAlbumEntry* table);
 NrkStatus NRKAPI NrkAlbumGetPictureName(NrkCameraBlock* camera, int32_t memory, int32_t album,
-                                        char* names);  // count x 15 bytes
+                                        char* names);  // count x 15 bytes; may be null when count is 0
 NrkStatus NRKAPI NrkGetCameraPictInfo(NrkCameraBlock* camera, int32_t memory, int32_t album,
                                       int32_t picture, int32_t thumbnail, ThumbnailInfo* info,
                                       ExtendedInfo* extended);

@@ -626,7 +626,8 @@ NrkStatus NRKAPI NrkAlbumGetPictureName(NrkCameraBlock* camera, int32_t memory, 
     NrkSession* s = nullptr;
     NrkStatus rc = CameraOf(camera, s);
     if (rc != NRK_OK) return rc;
-    if (!names || ValidMemory(memory) != NRK_OK || album < -1 || album > 0x7FFF) return NRK_ERR_PARAM;
+    // The table may be null for an album that holds no picture: there is nothing to write.
+    if (ValidMemory(memory) != NRK_OK || album < -1 || album > 0x7FFF) return NRK_ERR_PARAM;
     ByteWriter w;
     w.U8(static_cast<uint8_t>(memory));
     w.I16(static_cast<int16_t>(album));
@@ -640,6 +641,7 @@ NrkStatus NRKAPI NrkAlbumGetPictureName(NrkCameraBlock* camera, int32_t memory, 
     const std::vector<int>& known = s->pictureCount[memory];
     int n = count;
     if (album >= 0 && static_cast<size_t>(album) < known.size()) n = std::min(n, known[static_cast<size_t>(album)]);
+    if (n > 0 && !names) return NRK_ERR_PARAM;
     for (int i = 0; i < n; ++i) {
       r.Bytes(names + NRK_PICTURE_NAME_SIZE * i, NRK_PICTURE_NAME_SIZE);
       names[NRK_PICTURE_NAME_SIZE * i + NRK_PICTURE_NAME_SIZE - 1] = 0;

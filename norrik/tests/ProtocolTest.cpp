@@ -399,6 +399,17 @@ TEST_F(DriverHostTest, EveryInformationCallReportsTheThumbnailSize) {
   }
 }
 
+TEST_F(DriverHostTest, EmptyAlbumListsNoNamesWithoutATable) {
+  NrkStatus48 s48;
+  NrkStatus60 s60;
+  ASSERT_EQ(NrkGetStatus(&block, &s48, &s60), NRK_OK);
+  std::vector<NrkAlbumEntry> card(s60.albumsOnCard + 1);
+  ASSERT_EQ(NrkAlbumGetAllName(&block, 1, card.data()), NRK_OK);
+  ASSERT_EQ(card[0].count, 0);  // the card holds no picture outside its albums
+  EXPECT_EQ(NrkAlbumGetPictureName(&block, 1, 0, nullptr), NRK_OK);
+  EXPECT_EQ(NrkAlbumGetPictureName(&block, 1, 1, nullptr), NRK_ERR_PARAM);  // album 1 holds one
+}
+
 TEST(CameraFaults, BatteryGaugeKeepsToItsThreeSteps) {
   // The status LCD page draws gauge step n from row 16 x n of a three-step picture.
   tamber::LineFaults line;
