@@ -902,12 +902,11 @@ struct Streamed {
   const Pipeline* pipe;
   RenderFn render = nullptr;     // null until the gains are known
   uint8_t* out = nullptr;
-  int w = 0, h = 0;              // the decoded picture
   int k = 0;                     // box factor, 0: rows kept whole
   uint8_t* picture = nullptr;    // the picture Process renders: w x h, or scaled
   int pw = 0, ph = 0;
   uint8_t* const* rows = nullptr;  // decoded rows (into picture, or the ring)
-  std::vector<uint32_t> acc;     // box sums of the scaled row being made
+  std::vector<uint32_t> acc;     // box sums of the scaled row being made (k > 4)
   int made = 0;                  // scaled rows finished
   int rendered = 0;              // picture rows rendered
   WhiteEstimate* estimate = nullptr;  // sampling while decoding (auto, unscaled or box)
@@ -1035,8 +1034,6 @@ Status DecodeStreamed(const uint8_t* data, size_t size, const Processing& p, int
   st.p = &p;
   st.pipe = pipe.get();
   st.out = out;
-  st.w = w;
-  st.h = h;
   st.k = k;
   if (!autoMode) {
     const Status status = BuildPipeline(p, q.gains, *pipe);
@@ -1054,7 +1051,7 @@ Status DecodeStreamed(const uint8_t* data, size_t size, const Processing& p, int
     // ring; larger factors add each row to sums as it comes).
     ring.reset(new uint8_t[rowLen * 32]);
     for (int y = 0; y < h; ++y) rows[y] = ring.get() + rowLen * static_cast<size_t>(y % 32);
-    st.acc.assign(static_cast<size_t>(st.pw) * 3, 0u);
+    if (k > 4) st.acc.assign(static_cast<size_t>(st.pw) * 3, 0u);
     st.picture = small.get();
   } else {
     decoded.reset(new uint8_t[rowLen * static_cast<size_t>(h)]);
