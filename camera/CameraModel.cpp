@@ -14,6 +14,7 @@
 
 #include "norrik/Norrik.h"
 #include "norrik/imaging/Imaging.h"
+#include "norrik/zpt/PictureRecords.h"
 #include "norrik/zpt/Zpt.h"
 
 namespace tamber {
@@ -360,27 +361,11 @@ int16_t CameraModel::Describe(int m, int index, bool thumbnail, PictureRecord& r
   r.width = pic.width;
   r.height = pic.height;
   const auto& a = pic.attributes;
-  const int16_t taken[6] = {static_cast<int16_t>(a.taken.second), static_cast<int16_t>(a.taken.minute),
-                            static_cast<int16_t>(a.taken.hour),   static_cast<int16_t>(a.taken.day),
-                            static_cast<int16_t>(a.taken.month),  static_cast<int16_t>(a.taken.year)};
+  int16_t taken[6];
+  zpt::TakenWords(a, taken);
   std::memcpy(r.taken, taken, sizeof taken);
   ExtendedInfo e{};
-  e.cameraType = pic.cameraType;
-  e.flash = a.flash ? 1 : 0;
-  e.quality = a.quality;
-  e.exposureUs = static_cast<int32_t>(a.exposureMicroseconds);
-  e.aperture = static_cast<int16_t>(a.apertureTenths);
-  e.width = pic.width;
-  e.height = pic.height;
-  const img::Factors* sets[4] = {&a.whiteBalance.asShot, &a.whiteBalance.daylight, &a.whiteBalance.tungsten,
-                                 &a.whiteBalance.fluorescent};
-  double* dst[4] = {e.asShot, e.daylight, e.tungsten, e.fluorescent};
-  for (int i = 0; i < 4; ++i) {
-    dst[i][0] = sets[i]->red;
-    dst[i][1] = sets[i]->green;
-    dst[i][2] = sets[i]->blue;
-  }
-  std::snprintf(e.name, sizeof e.name, "%s", sp.name.c_str());
+  zpt::FillExtendedInfo(pic, sp.name.c_str(), e);
   std::memcpy(r.extended, &e, sizeof e);
   // The thumbnail's size always travels, its pixels only when asked for.
   if (pic.thumbnail.IsValid()) {

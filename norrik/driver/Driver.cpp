@@ -14,6 +14,7 @@
 #include "norrik/imaging/Imaging.h"
 #include "norrik/protocol/Link.h"
 #include "norrik/transport/Transport.h"
+#include "norrik/zpt/PictureRecords.h"
 #include "norrik/zpt/Zpt.h"
 
 namespace img = norrik::imaging;
@@ -794,9 +795,8 @@ NrkStatus NRKAPI NrkGetNativePictInfo(NrkCameraBlock* camera, NrkBuffer* native,
     info->nativeSize = native->size;
     info->rawSize = native->size;
     info->cameraType = pic.cameraType;
-    const int16_t taken[6] = {static_cast<int16_t>(a.taken.second), static_cast<int16_t>(a.taken.minute),
-                              static_cast<int16_t>(a.taken.hour),   static_cast<int16_t>(a.taken.day),
-                              static_cast<int16_t>(a.taken.month),  static_cast<int16_t>(a.taken.year)};
+    int16_t taken[6];
+    zpt::TakenWords(a, taken);
     PutTaken(*info, taken);
     info->quality = static_cast<int16_t>(a.quality);
     PutThumbnailSize(s, pic.thumbnail.width, pic.thumbnail.height, *info);
@@ -813,22 +813,7 @@ NrkStatus NRKAPI NrkGetNativePictInfo(NrkCameraBlock* camera, NrkBuffer* native,
         std::memcpy(b + 4, &flash, 4);
         std::memcpy(b + 8, &aperture, 2);
       } else {
-        e.cameraType = pic.cameraType;
-        e.flash = a.flash ? 1 : 0;
-        e.quality = a.quality;
-        e.exposureUs = static_cast<int32_t>(a.exposureMicroseconds);
-        e.aperture = static_cast<int16_t>(a.apertureTenths);
-        e.width = pic.width;
-        e.height = pic.height;
-        const img::Factors* sets[4] = {&a.whiteBalance.asShot, &a.whiteBalance.daylight, &a.whiteBalance.tungsten,
-                                       &a.whiteBalance.fluorescent};
-        double* dst[4] = {e.asShot, e.daylight, e.tungsten, e.fluorescent};
-        for (int i = 0; i < 4; ++i) {
-          dst[i][0] = sets[i]->red;
-          dst[i][1] = sets[i]->green;
-          dst[i][2] = sets[i]->blue;
-        }
-        std::strncpy(e.name, a.name.c_str(), sizeof e.name - 1);
+        zpt::FillExtendedInfo(pic, a.name.c_str(), e);
       }
       *extended = e;
     }
