@@ -11,21 +11,10 @@
 #include <string>
 #include <vector>
 
+#include "CameraTestSupport.h"
 #include "norrik/Norrik.h"
 
 namespace {
-
-int ComPort() {
-  const char* c = std::getenv("TAMBER_COM");
-  return c ? std::atoi(c) : 0;
-}
-
-void SetFaults(const std::string& text) {
-  const char* path = std::getenv("TAMBER_CAMERA_CONTROL");
-  ASSERT_NE(path, nullptr);
-  std::ofstream(path, std::ios::trunc) << text;
-  Sleep(20);
-}
 
 class Faults : public ::testing::Test {
  protected:

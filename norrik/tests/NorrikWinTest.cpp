@@ -10,23 +10,11 @@
 #include <string>
 #include <vector>
 
+#include "CameraTestSupport.h"
 #include "norrik/Norrik.h"
 #include "norrik/zpt/Zpt.h"
 
 namespace {
-
-int ComPort() {
-  const char* c = std::getenv("TAMBER_COM");
-  return c ? std::atoi(c) : 0;
-}
-
-// Rewrites the emulator's control file; the emulator reads it at the next request.
-void SetFaults(const std::string& text) {
-  const char* path = std::getenv("TAMBER_CAMERA_CONTROL");
-  ASSERT_NE(path, nullptr);
-  std::ofstream(path, std::ios::trunc) << text;
-  Sleep(20);  // let the file's modification time move on
-}
 
 std::string Name15(const char* p) { return std::string(p, strnlen(p, 15)); }
 
