@@ -27,10 +27,8 @@ Attributes SampleAttributes(int quality) {
   return a;
 }
 
-std::vector<uint8_t> MakeFile(int type, int quality, int width = 160, int height = 120,
-                              uint32_t seed = 11) {
-  Image scene;
-  EXPECT_EQ(imaging::MakeScene(seed, width, height, scene), imaging::Status::Ok);
+// A ZPT file of the given type and quality holding `scene`.
+std::vector<uint8_t> FileOf(const Image& scene, int type, int quality) {
   WriteRequest q;
   q.cameraType = type;
   q.image = &scene;
@@ -38,6 +36,13 @@ std::vector<uint8_t> MakeFile(int type, int quality, int width = 160, int height
   std::vector<uint8_t> file;
   EXPECT_EQ(Write(q, file), Status::Ok) << type << "/" << quality;
   return file;
+}
+
+std::vector<uint8_t> MakeFile(int type, int quality, int width = 160, int height = 120,
+                              uint32_t seed = 11) {
+  Image scene;
+  EXPECT_EQ(imaging::MakeScene(seed, width, height, scene), imaging::Status::Ok);
+  return FileOf(scene, type, quality);
 }
 
 double MeanError(const Image& a, const Image& b) {
@@ -421,12 +426,8 @@ TEST(ZptRender, SameBytesForManyGainsAndGammas) {
   Image scene;
   ASSERT_EQ(imaging::MakeScene(5, 160, 120, scene), imaging::Status::Ok);
   for (size_t i = 0; i < scene.rgb.size(); ++i) scene.rgb[i] = uint8_t((scene.rgb[i] + i * 7) & 255);  // every value
-  WriteRequest q;
-  q.cameraType = kCameraTamber;
-  q.image = &scene;
-  q.attributes = SampleAttributes(1);
-  std::vector<uint8_t> file;
-  ASSERT_EQ(Write(q, file), Status::Ok);
+  const std::vector<uint8_t> file = FileOf(scene, kCameraTamber, 1);
+  ASSERT_FALSE(file.empty());
   Picture p;
   ASSERT_EQ(Parse(file.data(), file.size(), p), Status::Ok);
   Image decoded;
@@ -461,12 +462,8 @@ TEST(ZptRender, HalfTurnOfEveryRowWidth) {
     SCOPED_TRACE(testing::Message() << "width " << width);
     Image scene;
     ASSERT_EQ(imaging::MakeScene(uint32_t(width), width, 16, scene), imaging::Status::Ok);
-    WriteRequest q;
-    q.cameraType = kCameraTamber;
-    q.image = &scene;
-    q.attributes = SampleAttributes(1);
-    std::vector<uint8_t> file;
-    ASSERT_EQ(Write(q, file), Status::Ok);
+    const std::vector<uint8_t> file = FileOf(scene, kCameraTamber, 1);
+    ASSERT_FALSE(file.empty());
     Picture p;
     ASSERT_EQ(Parse(file.data(), file.size(), p), Status::Ok);
     Image decoded;
