@@ -1,0 +1,177 @@
+// The display palette table, thumbnail quarter turns and error diffusion.
+#include "farlow/core/imaging/Imaging.h"
+
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <new>
+
+namespace imaging {
+namespace {
+
+constexpr uint8_t kL7[7] = {0, 43, 85, 128, 170, 213, 255};
+constexpr uint8_t kL4[4] = {0, 85, 170, 255};
+
+// One channel's error rows: the current row and the one below, in 1/256 units.
+// Pixel x keeps its error at entry x + kMargin, so that the neighbours left
+// and right of the first and last pixels fall on entries no pixel reads.
+constexpr size_t kMargin = 5;
+constexpr size_t kExtraEntries = 10;
+
+struct ErrorRows {
+  int16_t* current;
+  int16_t* below;
+};
+
+// Quantises one channel value to one of n + 1 levels and spreads the
+// difference: 7/16 right, 3/16 below left, 5/16 below, 1/16 below right.
+// Returns the level 0..n.
+//
+// The rule always rounds up (q >= x), so every difference is 0 or negative and
+// x never exceeds 255. Going down, a value in 0..255 lies at most one less than
+// the widest step (84, 42 and 16 for n = 3, 6 and 15) below its level, a value
+// down to minus that much still gives level 0 with difference x, and the
+// weights of the errors a pixel receives add up to at most 16/16 (the shift
+// rounds towards minus infinity but the sum of integer differences is already
+// whole). So by induction x never falls below minus that bound: the level
+// stays in 0..n and an error entry in -(256 x 84)..0, inside 16 bits.
+template <int n>
+inline int Quantise(int value, ErrorRows rows, size_t at) {
+  const int x = value + (rows.current[at] >> 8);
+  const int k = (255 - x) * n / 255;
+  const int q = 255 - k * 255 / n;
+  const int d = x - q;
+  rows.current[at + 1] = static_cast<int16_t>(rows.current[at + 1] + 112 * d);
+  rows.below[at - 1] = static_cast<int16_t>(rows.below[at - 1] + 48 * d);
+  rows.below[at] = static_cast<int16_t>(rows.below[at] + 80 * d);
+  rows.below[at + 1] = static_cast<int16_t>(rows.below[at + 1] + 16 * d);
+  return n - k;  // = q x n / 255 for every q of the rule
+}
+
+// Zeroed error rows for channels x 2 rows of width + 10 entries; null when
+// the count does not fit or the memory is not there.
+std::unique_ptr<int16_t[]> AllocateErrorRows(size_t channels, size_t width) {
+  if (width > (SIZE_MAX / (2 * channels)) - kExtraEntries) return nullptr;
+  return std::unique_ptr<int16_t[]>(new (std::nothrow) int16_t[2 * channels * (width + kExtraEntries)]());
+}
+
+// After a row the current error row is cleared and becomes the row below the
+// next one.
+void NextRow(ErrorRows& rows, size_t entries) {
+  int16_t* done = rows.current;
+  std::memset(done, 0, entries * sizeof(int16_t));
+  rows.current = rows.below;
+  rows.below = done;
+}
+
+}  // namespace
+
+PaletteEntry DisplayPaletteEntry(int index) {
+  if (index < 0 || index >= kPaletteSize) return {0, 0, 0};
+  if (index >= kFirstGrey) {
+    const uint8_t v = static_cast<uint8_t>(17 * (index - kFirstGrey));
+    return {v, v, v};
+  }
+  return {kL7[index % 7], kL7[(index / 7) % 7], kL4[index / 49]};
+}
+
+void FillColorTable(uint8_t* table) {
+  std::memset(table, 0, kColorTableBytes);
+  for (int i = 0; i < kPaletteSize; ++i) {
+    const PaletteEntry e = DisplayPaletteEntry(i);
+    table[4 * i] = e.blue;
+    table[4 * i + 1] = e.green;
+    table[4 * i + 2] = e.red;
+  }
+}
+
+void FillGreyRamp(uint8_t* table) {
+  for (int i = 0; i < kColorTableEntries; ++i) {
+    table[4 * i] = table[4 * i + 1] = table[4 * i + 2] = static_cast<uint8_t>(i);
+    table[4 * i + 3] = 0;
+  }
+}
+
+bool RotateThumbnail(int width, int height, bool grey, int rotation, const uint8_t* source, uint8_t* destination) {
+  if (source == nullptr || destination == nullptr || width <= 0 || height <= 0) return false;
+  const long long pixels = static_cast<long long>(width) * height;
+  const long long limit = (width == 80 || width == 60) ? kMaxThumbPixels : kMaxOlderThumbPixels;
+  if (pixels > limit || rotation < 0 || rotation > 3) return false;
+
+  const size_t w = static_cast<size_t>(width), h = static_cast<size_t>(height), n = w * h;
+  const size_t outBytes = grey ? 1 : 3;
+  for (size_t r = 0; r < h; ++r) {
+    for (size_t c = 0; c < w; ++c) {
+      const size_t k = r * w + c;
+      size_t to = k;
+      switch (rotation) {
+        case 1: to = c * h + (h - 1 - r); break;
+        case 2: to = n - 1 - k; break;
+        case 3: to = (w - 1 - c) * h + r; break;
+        default: break;
+      }
+      const uint8_t* from = source + 3 * k;
+      if (grey) {
+        destination[to] = from[1];
+      } else {
+        std::memcpy(destination + outBytes * to, from, 3);
+      }
+    }
+  }
+  return true;
+}
+
+size_t PaddedRowBytes(size_t pixelBytes) { return (pixelBytes + 3) & ~size_t{3}; }
+
+bool DitherRgb(const uint8_t* source, uint8_t* output, int width, int height) {
+  if (source == nullptr || output == nullptr || width <= 0 || height <= 0) return false;
+  const size_t w = static_cast<size_t>(width);
+  const size_t entries = w + kExtraEntries;
+  // Blue, green and red: two rows each.
+  std::unique_ptr<int16_t[]> store = AllocateErrorRows(3, w);
+  if (!store) return false;
+  ErrorRows blue{store.get(), store.get() + entries};
+  ErrorRows green{store.get() + 2 * entries, store.get() + 3 * entries};
+  ErrorRows red{store.get() + 4 * entries, store.get() + 5 * entries};
+
+  const size_t sourceStride = PaddedRowBytes(3 * w), outputStride = PaddedRowBytes(w);
+  for (int y = 0; y < height; ++y) {
+    const uint8_t* in = source + static_cast<size_t>(y) * sourceStride;
+    uint8_t* out = output + static_cast<size_t>(y) * outputStride;
+    for (size_t x = 0; x < w; ++x) {
+      const size_t at = x + kMargin;
+      const int b = Quantise<3>(in[3 * x], blue, at);
+      const int g = Quantise<6>(in[3 * x + 1], green, at);
+      const int r = Quantise<6>(in[3 * x + 2], red, at);
+      out[x] = static_cast<uint8_t>(49 * b + 7 * g + r);
+    }
+    NextRow(blue, entries);
+    NextRow(green, entries);
+    NextRow(red, entries);
+  }
+  return true;
+}
+
+bool DitherGrey(const uint8_t* source, uint8_t* output, int width, int height) {
+  if (source == nullptr || output == nullptr || width <= 0 || height <= 0) return false;
+  const size_t w = static_cast<size_t>(width);
+  const size_t entries = w + kExtraEntries;
+  std::unique_ptr<int16_t[]> store = AllocateErrorRows(1, w);
+  if (!store) return false;
+  ErrorRows rows{store.get(), store.get() + entries};
+
+  const size_t stride = PaddedRowBytes(w);
+  for (int y = 0; y < height; ++y) {
+    const uint8_t* in = source + static_cast<size_t>(y) * stride;
+    uint8_t* out = output + static_cast<size_t>(y) * stride;
+    for (size_t x = 0; x < w; ++x) {
+      // Read before writing: output may be the source.
+      const int v = in[x];
+      out[x] = static_cast<uint8_t>(kFirstGrey + Quantise<15>(v, rows, x + kMargin));
+    }
+    NextRow(rows, entries);
+  }
+  return true;
+}
+
+}  // namespace imaging
