@@ -217,6 +217,8 @@ void WINAPI CAcquireLink::TransferReady(uint16_t code, TransferReadyRecord* reco
     if (userClosed) {
       g_windowClosed = true;
       link->SetUiState(LinkOpen);
+      // The window took its announced pictures with it.
+      link->RefreshPictureCapabilities(source->Capabilities());
     }
     // Notify may release the connection and with it this link: nothing after it.
     source->Notify(code, list);

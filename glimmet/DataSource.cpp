@@ -376,6 +376,8 @@ Result CDataSource::Notify(TW_UINT16 code, PendingPictureList* pending) {
     // The source manager may call back into DS_Entry: work on copies of the identities.
     TW_IDENTITY self = sourceIdentity_, app = appIdentity_;
     if (code == 0 && pending) {
+      // New pictures replace any still pending: a strip under way was of one of those.
+      EndMemoryTransfer();
       // A source manager may hand the notification on at once, and the
       // application then asks about the pictures: be TransferReady first.
       state_ = TransferReady;

@@ -131,6 +131,30 @@ INSTANTIATE_TEST_SUITE_P(Lifecycle, LeavingTransferReady,
                                            LeaveCase{"ReleasedByARefusedCloseRequest", true, true}),
                          [](const ::testing::TestParamInfo<LeaveCase>& info) { return std::string(info.param.name); });
 
+TEST_F(StubManaged, NewPicturesAnnouncedInTheMiddleOfAStripAreTransferredWhole) {
+  Announce(true, 1);
+  std::vector<uint8_t> buffer(20, 0xaa);
+  TW_IMAGEMEMXFER xfer{};
+  ASSERT_EQ(Strip(buffer, xfer), TWRC_SUCCESS);
+  const int16_t id = 2;
+  transfer(1, &id);  // the user transfers another picture from the window
+  ASSERT_EQ(manager->xferReadyCount, 2);
+  ASSERT_EQ(Strip(buffer, xfer), TWRC_SUCCESS);
+  EXPECT_EQ(fake->getImageCalls, 2);
+  EXPECT_EQ(xfer.YOffset, 0u);
+  EXPECT_EQ(xfer.Columns, 4u);
+  EXPECT_EQ(buffer[2], 2) << "blue of the first pixel carries the picture id";
+}
+
+TEST_F(StubManaged, UserClosingTheWindowWithPicturesPendingResetsTheirCapabilities) {
+  Announce(true, 1);
+  ASSERT_EQ(ConTypeOf(ICAP_FLASHUSED), TWON_ONEVALUE);
+  closeWindow();
+  ASSERT_EQ(manager->closeRequestCount, 1);
+  EXPECT_EQ(PendingCount(), 0);
+  EXPECT_EQ(ConTypeOf(ICAP_FLASHUSED), TWON_ENUMERATION) << "no picture is pending";
+}
+
 TEST_F(StubManaged, FailedDisableLeavesThePicturesToTransfer) {
   Announce(true, 1);
   fake->closeResult = 1;
