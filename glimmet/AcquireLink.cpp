@@ -195,12 +195,15 @@ void WINAPI CAcquireLink::TransferReady(uint16_t code, TransferReadyRecord* reco
   if (!link || !source) return;
   try {
     PendingPictureList* list = nullptr;
+    const bool userClosed = code == kAcquireWindowClosed;
     if (code == kAcquireTransfer) {
       int32_t count = 0;
       if (IsReadable(record, sizeof(TransferReadyRecord)))
         std::memcpy(&count, reinterpret_cast<uint8_t*>(record) + offsetof(TransferReadyRecord, count),
                     sizeof count);
       if (count <= 0) {
+        // Nothing to transfer: the application is asked to close the source.
+        // The window is still open; disabling closes it through the library.
         code = kAcquireWindowClosed;
       } else {
         Result r = link->BuildPendingFromRecord(record, list);
@@ -211,9 +214,11 @@ void WINAPI CAcquireLink::TransferReady(uint16_t code, TransferReadyRecord* reco
         }
       }
     }
-    if (code == kAcquireWindowClosed) {
+    if (userClosed) {
       g_windowClosed = true;
       link->SetUiState(LinkOpen);
+      // The window took its announced pictures with it.
+      link->RefreshPictureCapabilities(source->Capabilities());
     }
     // Notify may release the connection and with it this link: nothing after it.
     source->Notify(code, list);

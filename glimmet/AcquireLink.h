@@ -78,6 +78,8 @@ class CAcquireLink {
   virtual Result GetPalette(void* palette, uint8_t* red, uint8_t* green, uint8_t* blue);
 
   LinkState WindowState() const { return state_; }
+  // Forgets the announced pictures (the source left TransferReady).
+  void FreePending();
 
   // The acquire library's callbacks: pictures ready or window closed, and the
   // end of a window-less fetch.
@@ -86,7 +88,6 @@ class CAcquireLink {
 
  private:
   AcquireLibrary& Library() { return AcquireLibrary::Get(module_); }
-  void FreePending();
   Result BuildPendingFromRecord(const TransferReadyRecord* record, PendingPictureList*& out);
   Result BuildPendingWithoutWindow(PendingPictureList*& out);
   Result FetchPictureInfo(PendingPictureList* list, const std::vector<int32_t>& ids);

@@ -72,7 +72,6 @@ CDataSource::CDataSource(HMODULE module) : module_(module) {
 
 CDataSource::~CDataSource() {
   ReleaseConnection();
-  EndMemoryTransfer();
   delete fileSetup_;
   if (g_dataSource == this) g_dataSource = nullptr;
 }
@@ -110,6 +109,7 @@ TW_UINT16 CDataSource::ReportResult(Result result) {
 }
 
 void CDataSource::ReleaseConnection() {
+  EndMemoryTransfer();
   appIdentity_.Id = 0;
   connected_ = false;
   capabilities_.reset();
@@ -220,7 +220,6 @@ Result CDataSource::Dispatch(const Operation& op) {
     for (TW_UINT16 m : route.msgs) listed |= m == op.msg;
     if (!listed) continue;
     if (!Accepted(route.accept, state_)) return Result::Fail(TWCC_SEQERROR);
-    if (route.accept == Disable && state_ == TransferReady) state_ = Enabled;
     return (this->*route.handler)(op);
   }
   return Result::Fail(TWCC_BADVALUE);
@@ -300,6 +299,8 @@ Result CDataSource::XferGroup(const Operation& op) {
   return Result::Ok();
 }
 
+// Closes the acquire window and goes back to Open, from Enabled or
+// TransferReady. A window that cannot be closed leaves everything as it was.
 Result CDataSource::DisableSource() {
   if (link_ && link_->HasWindow(nullptr)) {
     if (!link_->SetUiState(LinkOpen).ok()) return Result::Fail(TWCC_OPERATIONERROR);
@@ -307,8 +308,18 @@ Result CDataSource::DisableSource() {
     // The user already closed the window: only the link's state is left to settle.
     link_->SetUiState(LinkOpen);
   }
-  state_ = Open;
+  BackToOpen();
   return Result::Ok();
+}
+
+// In Open no transfer is under way and no picture is pending.
+void CDataSource::BackToOpen() {
+  EndMemoryTransfer();
+  if (link_) {
+    link_->FreePending();
+    link_->RefreshPictureCapabilities(capabilities_.get());
+  }
+  state_ = Open;
 }
 
 // DG_CONTROL / DAT_USERINTERFACE / MSG_ENABLEDS, MSG_DISABLEDS
@@ -321,9 +332,16 @@ Result CDataSource::UserInterface(const Operation& op) {
   auto* ui = static_cast<TW_USERINTERFACE*>(op.data);
   link_->ReadCapabilities(capabilities_.get());
   state_ = Enabled;
-  if (!ui->ShowUI) return link_->AcquireWithoutWindow();
+  if (!ui->ShowUI) {
+    Result r = link_->AcquireWithoutWindow();
+    // A source manager that refused the notification released the connection.
+    if (!connected_) return Result::Fail(TWCC_SEQERROR);
+    // Back to Open, so that the application can enable again (once the camera is on).
+    if (!r.ok()) BackToOpen();
+    return r;
+  }
   if (!link_->SetUiState(LinkWindow).ok()) {
-    state_ = Open;
+    BackToOpen();
     return Result::Fail(TWCC_OPERATIONERROR);
   }
   if (IsWritable(&ui->ModalUI, sizeof ui->ModalUI)) ui->ModalUI = FALSE;
@@ -337,7 +355,8 @@ Result CDataSource::Event(const Operation& op) {
   auto* event = static_cast<TW_EVENT*>(op.data);
   event->TWMessage = MSG_NULL;
   MSG* message = static_cast<MSG*>(event->pEvent);
-  if (!link_ || !IsReadable(message, sizeof(MSG))) return Result::Return(TWRC_NOTDSEVENT);
+  if (!IsReadable(message, sizeof(MSG))) return Result::Fail(TWCC_BADVALUE);
+  if (!link_) return Result::Return(TWRC_NOTDSEVENT);
   return Result::Return(link_->FilterMessage(message) ? TWRC_DSEVENT : TWRC_NOTDSEVENT);
 }
 
@@ -357,12 +376,17 @@ Result CDataSource::Notify(TW_UINT16 code, PendingPictureList* pending) {
     // The source manager may call back into DS_Entry: work on copies of the identities.
     TW_IDENTITY self = sourceIdentity_, app = appIdentity_;
     if (code == 0 && pending) {
+      // New pictures replace any still pending: a strip under way was of one of those.
+      EndMemoryTransfer();
+      // A source manager may hand the notification on at once, and the
+      // application then asks about the pictures: be TransferReady first.
+      state_ = TransferReady;
+      if (link_) link_->RefreshPictureCapabilities(capabilities_.get());
       TW_UINT16 rc = entry(&self, &app, DG_CONTROL, DAT_NULL, MSG_XFERREADY, nullptr);
-      if (rc == TWRC_SUCCESS) {
-        state_ = TransferReady;
-        if (link_) link_->RefreshPictureCapabilities(capabilities_.get());
-      } else {
+      if (rc != TWRC_SUCCESS) {
+        // Nobody will take the pictures: release the source so that it can be opened again.
         ReleaseConnection();
+        state_ = Closed;
       }
     } else {
       TW_UINT16 rc = entry(&self, &app, DG_CONTROL, DAT_NULL, MSG_CLOSEDSREQ, nullptr);

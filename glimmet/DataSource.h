@@ -58,7 +58,8 @@ class CDataSource {
   TW_UINT16 Entry(const Operation& op);
   // Turns a handler's outcome into the return code and records its condition code.
   TW_UINT16 ReportResult(Result result);
-  // Forgets the application, frees the capabilities and destroys the acquire link.
+  // Ends a memory transfer, forgets the application, frees the capabilities
+  // and destroys the acquire link.
   void ReleaseConnection();
 
   SourceState State() const { return state_; }
@@ -70,6 +71,7 @@ class CDataSource {
   void BuildIdentity();
   Result Dispatch(const Operation& op);
   Result DisableSource();
+  void BackToOpen();
   void EndMemoryTransfer();
 
   MemoryTransferState* memoryTransfer_ = nullptr;

@@ -122,10 +122,15 @@ bool ValidateContainer(uint16_t conType, const std::vector<uint8_t>& bytes) {
     }
     case TWON_RANGE: {
       if (n < kRangeSize) return false;
-      uint32_t min = ReadU32(p + kRangeMin), step = ReadU32(p + kRangeStep);
+      const int32_t min = int32_t(ReadU32(p + kRangeMin)), max = int32_t(ReadU32(p + kRangeMax));
+      const uint32_t step = ReadU32(p + kRangeStep);
       if (step == 0) return false;
-      return (ReadU32(p + kRangeDefault) - min) % step == 0 &&
-             (ReadU32(p + kRangeCurrent) - min) % step == 0;
+      // Default and current lie within the range's own bounds, on its step grid.
+      auto onGrid = [&](size_t at) {
+        const int32_t v = int32_t(ReadU32(p + at));
+        return v >= min && v <= max && (uint32_t(v) - uint32_t(min)) % step == 0;
+      };
+      return onGrid(kRangeDefault) && onGrid(kRangeCurrent);
     }
     default:
       return false;

@@ -141,6 +141,13 @@ TEST_F(Negotiation, SetAcceptsAndRefusesValues) {
   EXPECT_EQ(Status(&app), TWCC_BADVALUE) << "a handle that cannot be locked";
 }
 
+TEST_F(Negotiation, RangeWithItsCurrentValueOutsideItsBoundsChangesNothing) {
+  for (int32_t current : {200, -5})
+    EXPECT_EQ(SetCC(CAP_XFERCOUNT, TWON_RANGE, Range(TWTY_INT16, 0, 10, 1, 0, current)), TWCC_BADVALUE) << current;
+  ASSERT_EQ(Enable(&app, true), TWRC_SUCCESS);
+  EXPECT_EQ(fake->maxCount, -1) << "the acquire window is offered the template's count";
+}
+
 TEST_F(Negotiation, StringsAreCopiedIntoTheCapabilitysOwnType) {
   std::vector<uint8_t> str32(2 + 34, 0);
   str32[0] = TWTY_STR32;

@@ -70,6 +70,30 @@ TEST(Validation, CountsAndIndicesAreCheckedAgainstTheBytes) {
   for (const Case& c : cases) EXPECT_EQ(ValidateContainer(c.conType, c.bytes), c.valid) << c.what;
 }
 
+std::vector<uint8_t> RangeBytes(int32_t min, int32_t max, int32_t step, int32_t def, int32_t current) {
+  std::vector<uint8_t> b(22);
+  WriteU16(b.data(), TWTY_INT32);
+  int32_t v[] = {min, max, step, def, current};
+  for (int f = 0; f < 5; ++f) WriteU32(b.data() + 2 + 4 * f, uint32_t(v[f]));
+  return b;
+}
+
+TEST(Validation, RangeValuesLieWithinTheirOwnBoundsAndGrid) {
+  struct Case {
+    const char* what;
+    std::vector<uint8_t> bytes;
+    bool valid;
+  } cases[] = {
+      {"negative bounds", RangeBytes(-4, -2, 2, -4, -2), true},
+      {"current above the maximum", RangeBytes(0, 10, 1, 0, 200), false},
+      {"current below the minimum", RangeBytes(0, 10, 1, 0, -5), false},
+      {"default above the maximum", RangeBytes(0, 10, 1, 11, 0), false},
+      {"below the minimum on a grid of 3", RangeBytes(0, 9, 3, 0, -3), false},
+      {"minimum above the maximum", RangeBytes(5, 1, 1, 5, 5), false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ValidateContainer(TWON_RANGE, c.bytes), c.valid) << c.what;
+}
+
 TEST(Compatibility, ItemTypesAcceptedFromTheApplication) {
   EXPECT_TRUE(ItemTypeCompatible(TWTY_INT16, TWTY_UINT32));
   EXPECT_FALSE(ItemTypeCompatible(TWTY_INT16, TWTY_BOOL));

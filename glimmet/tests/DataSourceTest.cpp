@@ -267,8 +267,9 @@ TEST_F(DirectSource, WindowlessEnableWithoutPicturesIsASequenceError) {
   EXPECT_EQ(Enable(&app, false), TWRC_FAILURE);
   EXPECT_EQ(Status(&app), TWCC_SEQERROR);
   EXPECT_EQ(fake->notUIWindowCalls, 1);
-  // The state stays Enabled: the application disables as usual.
-  EXPECT_EQ(Disable(&app), TWRC_SUCCESS);
+  // Back in Open: there is nothing to disable.
+  EXPECT_EQ(Disable(&app), TWRC_FAILURE);
+  EXPECT_EQ(Status(&app), TWCC_SEQERROR);
 }
 
 }  // namespace
