@@ -21,38 +21,33 @@ PendingPictureList::~PendingPictureList() {
 bool g_processEnding = false;
 
 AcquireLibrary& AcquireLibrary::Get(HMODULE self) {
-  static AcquireLibrary library;
+  // The acquire library is linked by a delay-loaded import. The link loads
+  // the Farlow.dll that lies beside this module before the first call, so
+  // that the import binds to it whatever folder the source manager loaded
+  // the source from; a library that cannot be loaded fails every call
+  // instead of failing the import.
+  static AcquireLibrary library{&TwSrcUIOpen,         &TwSrcUIClose,          &TwSrcUIIsDialogMessage,
+                                &UIZPTGetImage,       &UIZPTGetImageType,     &UIZPTGetPalette,
+                                &UIZPTGetPictureInfo, &UIZPTGetRotateType,    &UIZPTGetCameraInfo,
+                                &UIZPTNotUIWindow,    &UIZPTUICloseAfterTransfer, &UIZPTCloseDriverCamera};
   static AcquireLibrary none;
-  static bool loaded = false;
+  static bool loaded = false, available = false;
   // At process exit other modules may already have been told to detach.
   if (g_processEnding) return none;
-  if (loaded) return library;
-  loaded = true;
-  char path[MAX_PATH];
-  DWORD n = GetModuleFileNameA(self, path, sizeof path);
-  if (n == 0 || n >= sizeof path) return library;
-  std::string file(path, n);
-  file = file.substr(0, file.find_last_of("\\/") + 1) + "Farlow.dll";
-  // Kept loaded for the life of the process, as an imported library would be.
-  HMODULE farlow = LoadLibraryExA(file.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
-  if (!farlow) return library;
-  auto find = [&](auto& fn, const char* name) {
-    fn = reinterpret_cast<std::remove_reference_t<decltype(fn)>>(
-        reinterpret_cast<void*>(GetProcAddress(farlow, name)));
-  };
-  find(library.uiOpen, "_TwSrcUIOpen@12");
-  find(library.uiClose, "_TwSrcUIClose@4");
-  find(library.isDialogMessage, "_TwSrcUIIsDialogMessage@8");
-  find(library.getImage, "_UIZPTGetImage@12");
-  find(library.getImageType, "_UIZPTGetImageType@4");
-  find(library.getPalette, "_UIZPTGetPalette@20");
-  find(library.getPictureInfo, "_UIZPTGetPictureInfo@8");
-  find(library.getRotateType, "_UIZPTGetRotateType@8");
-  find(library.getCameraInfo, "_UIZPTGetCameraInfo@4");
-  find(library.notUIWindow, "_UIZPTNotUIWindow@8");
-  find(library.closeAfterTransfer, "_UIZPTUICloseAfterTransfer@0");
-  find(library.closeDriverCamera, "_UIZPTCloseDriverCamera@0");
-  return library;
+  if (!loaded) {
+    loaded = true;
+    char path[MAX_PATH];
+    const DWORD n = GetModuleFileNameA(self, path, sizeof path);
+    if (n > 0 && n < sizeof path) {
+      std::string file(path, n);
+      file = file.substr(0, file.find_last_of("\\/") + 1) + "Farlow.dll";
+      // Kept loaded for the life of the process, as an imported library is.
+      HMODULE farlow = LoadLibraryExA(file.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+      // The module must be the acquire library: the import binds by name.
+      available = farlow && GetProcAddress(farlow, "_TwSrcUIOpen@12") != nullptr;
+    }
+  }
+  return available ? library : none;
 }
 
 CAcquireLink::CAcquireLink(CDataSource* source, HMODULE module) : source_(source), module_(module) {

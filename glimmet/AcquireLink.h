@@ -46,8 +46,9 @@ struct AcquireLibrary {
   UIZPTUICloseAfterTransferFn closeAfterTransfer = nullptr;
   UIZPTCloseDriverCameraFn closeDriverCamera = nullptr;
 
-  // Loads the library once, from the folder of `self`. Once the process is
-  // ending, the library may already be gone: then every call fails.
+  // The acquire library's exports, a delay-loaded import bound to the
+  // Farlow.dll beside `self`; none when that library cannot be loaded. Once
+  // the process is ending, the library may already be gone: then every call fails.
   static AcquireLibrary& Get(HMODULE self);
 };
 

@@ -3,6 +3,8 @@
 
 #include <new>
 
+#include "farlow/core/AcquireWindowBase.h"
+#include "farlow/window/ProgressDlg.h"
 #include "framework/Module.h"
 
 #if defined(FARLOW_LINKS_HESTRUM)
@@ -13,7 +15,8 @@ namespace {
 CAcquireApp* g_current = nullptr;
 
 // Destroys a window object's window, if it has one, then the object.
-void DestroyAndDelete(CDialog*& window) {
+template <class Window>
+void DestroyAndDelete(Window*& window) {
   if (!window) return;
   if (window->m_hWnd) window->DestroyWindow();
   delete window;
@@ -37,6 +40,7 @@ CAcquireApp* CAcquireApp::Current() { return g_current; }
 
 BOOL CAcquireApp::InitInstance() {
   if (!m_connection) return FALSE;
+  m_connection->ProbePorts();
   m_connection->LoadSettings(m_connection->m_current);
   m_connection->LoadSettings(m_connection->m_saved);
   return CWinApp::InitInstance();
@@ -62,4 +66,23 @@ bool CAcquireApp::BindResourceLibrary() {
 #else
   return false;
 #endif
+}
+
+CAcquireWindowBase* CAcquireApp::CreateAcquireWindow(CWnd* parent) {
+  // The acquire window is not part of this build yet: no window can be made.
+  return nullptr;
+}
+
+HWND CAcquireApp::OpenAcquireWindow(HWND parent) {
+  if (!BindResourceLibrary()) return nullptr;
+  if (!m_acquireWindow) m_acquireWindow = CreateAcquireWindow(CWnd::FromHandlePermanent(parent));
+  if (!m_acquireWindow || !m_acquireWindow->m_hWnd) {
+    delete m_acquireWindow;
+    m_acquireWindow = nullptr;
+    return nullptr;
+  }
+  m_acquireWindow->ShowWindow(SW_SHOW);
+  m_acquireWindow->UpdateWindow();
+  m_pMainWnd = m_acquireWindow;
+  return m_acquireWindow->m_hWnd;
 }

@@ -3,19 +3,25 @@
 // windows while they exist.
 #pragma once
 #include "farlow/core/CameraConnection.h"
-#include "framework/Dialog.h"
 #include "framework/WinApp.h"
+
+class CAcquireWindowBase;
+class CProgressDlg;
 
 class CAcquireApp : public CWinApp {
  public:
   CAcquireApp();
   ~CAcquireApp() override;
 
-  // Library load: the settings are read into the current and the saved
-  // settings. Library unload: the windows go, the current settings are
-  // written, the connection is deleted.
+  // Library load: the serial ports are probed and the settings read into the
+  // current and the saved settings. Library unload: the windows go, the
+  // current settings are written, the connection is deleted.
   BOOL InitInstance() override;
   int ExitInstance() override;
+
+  // Creates and shows the acquire window with the window the handle names as
+  // parent; null when the resource library or the window cannot be had.
+  virtual HWND OpenAcquireWindow(HWND parent);
 
   // Makes the resource library's module the framework's resource handle, so
   // that every template, string and bitmap comes from it. FALSE when the
@@ -25,7 +31,11 @@ class CAcquireApp : public CWinApp {
   // The application object of this module, or null.
   static CAcquireApp* Current();
 
-  CCameraConnection* m_connection = nullptr;  // owned
-  CDialog* m_acquireWindow = nullptr;         // owned while open
-  CDialog* m_progressWindow = nullptr;        // owned while it exists
+  CCameraConnection* m_connection = nullptr;     // owned
+  CAcquireWindowBase* m_acquireWindow = nullptr;  // owned while open
+  CProgressDlg* m_progressWindow = nullptr;       // owned while it exists
+
+ protected:
+  // The acquire window object, whose constructor creates the modeless window.
+  virtual CAcquireWindowBase* CreateAcquireWindow(CWnd* parent);
 };

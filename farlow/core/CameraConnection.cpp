@@ -1,16 +1,113 @@
-// CCameraConnection: settings, identities and error reporting.
+// CCameraConnection: the driver records, opening and closing driver and
+// camera, status and configuration, image processing and the output window,
+// the shared GDI objects, the progress function and the transfer list.
 #include "farlow/core/CameraConnection.h"
 
+#include <mmsystem.h>
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+
+#include "farlow/core/AcquireApp.h"
+#include "farlow/core/AcquireWindowBase.h"
+#include "farlow/core/DriverApi.h"
 #include "farlow/core/ErrorReport.h"
+#include "farlow/core/Notices.h"
+#include "farlow/core/WaitCursor.h"
+#include "farlow/core/imaging/OlderFiles.h"
+#include "farlow/window/ProgressDlg.h"
 #include "framework/Module.h"
 #include "hestrum/ResourceIds.h"
+
+namespace {
+
+template <class T>
+T* NewZeroed() {
+  return new (std::nothrow) T();
+}
+
+}  // namespace
 
 CCameraConnection::CCameraConnection(std::string settingsFile) : m_settingsFile(std::move(settingsFile)) {
   settings::SetFactoryColours(m_saved);
   m_saved.BaudRate = settings::kDefaultBaudRate;
   settings::SetFactoryColours(m_current);
   m_current.BaudRate = settings::kDefaultBaudRate;
+
+  m_driver = NewZeroed<NrkDriverBlock>();
+  m_cameraId = new (std::nothrow) char[NRK_ID_BUFFER_SIZE]();
+  m_camera = NewZeroed<NrkCameraBlock>();
+  m_info = NewZeroed<PictureInfo>();
+  m_processing = NewZeroed<ImageProcessingRecord>();
+  m_status48 = NewZeroed<NrkStatus48>();
+  m_status60 = NewZeroed<NrkStatus60>();
+  m_userName = new (std::nothrow) char[NRK_USER_NAME_SIZE]();
+  m_config24 = NewZeroed<NrkClockConfig>();
+  m_config52 = NewZeroed<NrkCameraConfig>();
+  if (!m_driver || !m_cameraId || !m_camera || !m_info || !m_processing || !m_status48 || !m_status60 ||
+      !m_userName || !m_config24 || !m_config52) {
+    m_recordsFailed = 1;
+    FreeDriverRecords();
+    return;
+  }
+  m_driver->model = NRK_MODEL_TAMBER;
+  m_camera->driver = m_driver;
+  m_camera->identity = m_cameraId;
+  m_config24->userName = m_userName;
 }
+
+CCameraConnection::~CCameraConnection() {
+  FreeDriverRecords();
+  ClearPictures();
+  m_identities.clear();
+  m_palette.DeleteObject();
+  m_currentThumbnail.Reset();
+  delete m_pen;
+  delete m_whiteBrush;
+  delete m_greyBrush;
+  delete m_font;
+}
+
+void CCameraConnection::FreeTransferList() {
+  if (m_transferMemory) {
+    GlobalUnlock(m_transferMemory);
+    GlobalFree(m_transferMemory);
+  }
+  m_transferMemory = nullptr;
+  m_transferList = TransferReadyRecord{};
+}
+
+void CCameraConnection::FreeDriverRecords() {
+  FreeTransferList();
+  delete m_driver;
+  delete[] m_cameraId;
+  delete m_camera;
+  delete m_info;
+  delete m_processing;
+  delete m_status48;
+  delete m_status60;
+  delete[] m_userName;
+  delete m_config24;
+  delete m_config52;
+  m_driver = nullptr;
+  m_cameraId = nullptr;
+  m_camera = nullptr;
+  m_info = nullptr;
+  m_processing = nullptr;
+  m_status48 = nullptr;
+  m_status60 = nullptr;
+  m_userName = nullptr;
+  m_config24 = nullptr;
+  m_config52 = nullptr;
+}
+
+CAcquireWindowBase* CCameraConnection::AcquireWindow() {
+  CAcquireApp* app = CAcquireApp::Current();
+  return app ? app->m_acquireWindow : nullptr;
+}
+
+// ---- Settings, fonts, palette, GDI ---------------------------------------
 
 void CCameraConnection::LoadSettings(SettingsRecord& record) {
   ReadPreferences(record, m_settingsFile);
@@ -21,8 +118,510 @@ void CCameraConnection::LoadSettings(SettingsRecord& record) {
 
 void CCameraConnection::SaveSettings(const SettingsRecord& record) { WritePreferences(record, m_settingsFile); }
 
+BOOL CCameraConnection::CreateFontFromSpec(CFont& font, const std::string& face, const char* spec, size_t length) {
+  const rules::FontSpec s = rules::ParseFontSpec(std::string_view(spec ? spec : "", spec ? length : 0));
+  LOGFONTA lf{};
+  lf.lfHeight = s.height;
+  lf.lfWeight = s.weight;
+  lf.lfCharSet = static_cast<BYTE>(s.charset);
+  lf.lfOutPrecision = OUT_DEFAULT_PRECIS;
+  lf.lfClipPrecision = CLIP_DEFAULT_PRECIS;
+  lf.lfQuality = DEFAULT_QUALITY;
+  lf.lfPitchAndFamily = 49;  // variable pitch, Swiss
+  lstrcpynA(lf.lfFaceName, face.c_str(), LF_FACESIZE);
+  return font.CreateFontIndirect(lf);
+}
+
+HPALETTE CCameraConnection::SelectPaletteIntoDC(HDC dc) {
+  if (!m_paletteDisplay || !m_palette.m_created || !dc) return nullptr;
+  HPALETTE previous = ::SelectPalette(dc, m_palette, FALSE);
+  ::RealizePalette(dc);
+  return previous;
+}
+
+HPALETTE CCameraConnection::SelectPalette(CDC& dc) { return SelectPaletteIntoDC(dc.GetSafeHdc()); }
+
+void CCameraConnection::Wait(DWORD milliseconds) {
+  const DWORD start = timeGetTime();
+  while (timeGetTime() - start < milliseconds) Sleep(0);
+}
+
+void CCameraConnection::SetProgressText(const std::string& text, int32_t kind, CThumbnailPicture* source) {
+  m_progressText = text;
+  m_hook.kind = kind;
+  m_progressSource = source;
+}
+
+BOOL CCameraConnection::InitGdi(CWnd* window) {
+  if (m_recordsFailed) {
+    InfoBox(window, "", AfxLoadString(IDS_MSG_INSUFFICIENT_MEMORY));
+    return FALSE;
+  }
+  {
+    CClientDC dc(CWnd::SafeHwnd(window));
+    if (dc.GetSafeHdc() && GetDeviceCaps(dc, BITSPIXEL) * GetDeviceCaps(dc, PLANES) <= 8)
+      m_paletteDisplay = m_palette.CreateDisplayPalette(window);
+  }
+  delete m_pen;
+  delete m_whiteBrush;
+  delete m_greyBrush;
+  delete m_font;
+  m_pen = new (std::nothrow) CPen;
+  m_whiteBrush = new (std::nothrow) CBrush;
+  m_greyBrush = new (std::nothrow) CBrush;
+  m_font = new (std::nothrow) CFont;
+  const std::string spec = AfxLoadString(IDS_LABEL_FONT_SPEC);
+  const bool ok = m_pen && m_whiteBrush && m_greyBrush && m_font && m_pen->CreatePen(PS_SOLID, 2, RGB(255, 0, 0)) &&
+                  m_whiteBrush->CreateSolidBrush(RGB(255, 255, 255)) &&
+                  m_greyBrush->CreateSolidBrush(RGB(218, 218, 218)) &&
+                  CreateFontFromSpec(*m_font, AfxLoadString(IDS_LABEL_FONT_FACE), spec.c_str(), spec.size());
+  if (!ok) {
+    delete m_pen;
+    delete m_whiteBrush;
+    delete m_greyBrush;
+    delete m_font;
+    m_pen = nullptr;
+    m_whiteBrush = m_greyBrush = nullptr;
+    m_font = nullptr;
+    return FALSE;
+  }
+  m_hook.function = &ConnectionProgress;
+  return TRUE;
+}
+
+void CCameraConnection::Shutdown() {
+  const int16_t rc = Close();
+  if (rc) ReportError(nullptr, rc);
+  if (m_dataSourceCallback && !m_closeNotified) {
+    m_closeNotified = 1;
+    m_dataSourceCallback(kAcquireWindowClosed, nullptr, 0);
+  }
+  delete m_pen;
+  delete m_whiteBrush;
+  delete m_greyBrush;
+  delete m_font;
+  m_pen = nullptr;
+  m_whiteBrush = m_greyBrush = nullptr;
+  m_font = nullptr;
+}
+
+void CCameraConnection::DetachWindow(CWnd* window, BOOL destroy) {
+  Shutdown();
+  if (destroy && window && window->m_hWnd) window->DestroyWindow();
+}
+
+void CCameraConnection::ProbePorts() {
+  m_portAvailable[0] = 1;
+  for (int n = 1; n <= 4; ++n) {
+    char name[16];
+    wsprintfA(name, "COM%ld", static_cast<long>(n));
+    HANDLE port = CreateFileA(name, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    m_portAvailable[n] = 0;
+    if (port != INVALID_HANDLE_VALUE) {
+      m_portAvailable[n] = SetupComm(port, 2048, 2048) ? 1 : 0;
+      CloseHandle(port);
+    }
+  }
+}
+
+void CCameraConnection::NotifyWindow(int code) {
+  if (CAcquireWindowBase* w = AcquireWindow()) w->OnConnectionNotify(code);
+}
+
+// ---- Pictures and records -------------------------------------------------
+
+void CCameraConnection::ClearPictures() {
+  for (CThumbnailPicture* p : m_pictures) delete p;
+  m_pictures.clear();
+}
+
+CThumbnailPicture* CCameraConnection::GetPicture(int number) {
+  if (number <= 0 || static_cast<size_t>(number) > m_pictures.size()) return nullptr;
+  return m_pictures[static_cast<size_t>(number - 1)];
+}
+
+CFullPicture* CCameraConnection::GetWindowPicture() {
+  CAcquireWindowBase* w = AcquireWindow();
+  return w && w->m_picture.Loaded() ? &w->m_picture : nullptr;
+}
+
+void CCameraConnection::ClearPictureInfo(PictureInfo& info) { std::memset(&info, 0, sizeof info); }
+
+void CCameraConnection::FillPictureInfo(const PictureIdentity& identity, const ThumbnailInfo* ti,
+                                        const ExtendedInfo* ext) {
+  if (m_info) ::FillPictureInfo(*m_info, identity, ti, ext);
+}
+
+void CCameraConnection::StoreStatus(const NrkStatus48& status48, const NrkStatus60& status60) {
+  if (!m_status48 || !m_status60) return;
+  *m_status48 = status48;
+  *m_status60 = status60;
+}
+
+void CCameraConnection::StoreConfig(const NrkClockConfig& config24, const NrkCameraConfig& config52) {
+  if (!m_config24 || !m_config52) return;
+  // The record keeps pointing at the connection's own user-name buffer; the
+  // name is copied into it.
+  std::copy_n(config24.clock, 9, m_config24->clock);
+  m_config24->reserved = config24.reserved;
+  if (config24.userName && config24.userName != m_userName)
+    CopyBounded(m_userName, NRK_USER_NAME_SIZE, config24.userName, NRK_USER_NAME_SIZE - 1);
+  *m_config52 = config52;
+}
+
+int CCameraConnection::ClassifyOlderFile(const uint8_t* data, size_t size) {
+  return imaging::ClassifyOlderFile(data, size);
+}
+
+int32_t CCameraConnection::ReadInt16(const uint8_t* data, size_t size, size_t offset, bool littleEndian) {
+  return imaging::ReadInt16(data, size, offset, littleEndian);
+}
+
+uint32_t CCameraConnection::ReadInt32(const uint8_t* data, size_t size, size_t offset, bool littleEndian) {
+  return imaging::ReadInt32(data, size, offset, littleEndian);
+}
+
+uint32_t CCameraConnection::FindStripOffset(const uint8_t* data, uint32_t directoryOffset, bool littleEndian,
+                                            size_t size) {
+  return imaging::FindStripOffset(data, directoryOffset, littleEndian, size);
+}
+
 int16_t CCameraConnection::ParseIdentity(const std::vector<std::string>* list, int index, PictureIdentity& identity) {
   return ::ParseIdentity(list ? *list : m_identities, index, AfxLoadString(IDS_NO_ALBUM), identity);
 }
 
 int16_t CCameraConnection::ReportError(CWnd* window, int16_t code) { return ::ReportError(window, code); }
+
+uint8_t* CCameraConnection::ReadFile(const std::string& path, size_t& size) {
+  size = 0;
+  const UINT previousMode = SetErrorMode(0);
+  uint8_t* data = nullptr;
+  HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file != INVALID_HANDLE_VALUE) {
+    LARGE_INTEGER length{};
+    // Picture files are far below 2 GB; anything larger is not one of them.
+    if (GetFileSizeEx(file, &length) && length.QuadPart > 0 && length.QuadPart < 0x7FFFFFFF) {
+      const DWORD n = static_cast<DWORD>(length.QuadPart);
+      data = new (std::nothrow) uint8_t[n];
+      DWORD got = 0;
+      if (data && ::ReadFile(file, data, n, &got, nullptr) && got == n) {
+        size = n;
+      } else {
+        delete[] data;
+        data = nullptr;
+      }
+    }
+    CloseHandle(file);
+  }
+  SetErrorMode(previousMode);
+  return data;
+}
+
+// ---- Transfer list ----------------------------------------------------------
+
+int16_t CCameraConnection::AllocTransferList(int32_t count) {
+  if (count <= 0) return NRK_ERR_NO_MEMORY;
+  FreeTransferList();
+  m_transferMemory = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, (static_cast<SIZE_T>(count) + 1) * sizeof(int16_t));
+  if (!m_transferMemory) return NRK_ERR_NO_MEMORY;
+  m_transferList.ids = static_cast<int16_t*>(GlobalLock(m_transferMemory));
+  if (!m_transferList.ids) {
+    FreeTransferList();
+    return NRK_ERR_NO_MEMORY;
+  }
+  m_transferList.count = count;
+  return 0;
+}
+
+int16_t CCameraConnection::CallDataSource(uint16_t code) {
+  if (m_dataSourceCallback) m_dataSourceCallback(code, &m_transferList, 0);
+  return 0;
+}
+
+int16_t CCameraConnection::TransferSelected() {
+  int16_t rc = AllocTransferList(m_selectedCount);
+  if (rc) return rc;
+  std::vector<bool> selected;
+  selected.reserve(m_pictures.size());
+  for (const CThumbnailPicture* p : m_pictures) selected.push_back(p->m_selected != 0);
+  const std::vector<int16_t> positions = rules::SelectedPositions(selected, m_selectedCount);
+  std::copy(positions.begin(), positions.end(), m_transferList.ids);
+  // The record announces exactly the numbers stored: fewer marked pictures
+  // than the selected count never announce empty entries.
+  m_transferList.count = static_cast<int32_t>(positions.size());
+  return CallDataSource(kAcquireTransfer);
+}
+
+int16_t CCameraConnection::TransferOne(int16_t number) {
+  int16_t rc = AllocTransferList(1);
+  if (!rc) {
+    m_transferList.ids[0] = number;
+    rc = CallDataSource(kAcquireTransfer);
+  }
+  return ReportError(nullptr, rc);
+}
+
+// ---- Opening and closing ------------------------------------------------------
+
+int16_t CCameraConnection::Open(BOOL noCamera) {
+  if (m_recordsFailed) return NRK_ERR_NO_MEMORY;
+  CWaitCursor wait;
+  Close();
+  int16_t version = NRK_VERSION;
+  int16_t rc = 0;
+  if (m_state == kClosed) {
+    rc = Nrk().OpenDriver(&version, m_driver);
+    if (!rc) m_state = kDriverOpen;
+  }
+  CNoticeDlg* notice = nullptr;
+  if (!rc && m_state == kDriverOpen) {
+    if (noCamera) {
+      m_camera->mode = NRK_MODE_NO_CAMERA;
+      rc = Nrk().OpenCamera(m_camera);
+      if (!rc) m_state = kDriverNoCamera;
+    } else {
+      if (!m_quiet) notice = CNoticeDlg::Show(IDD_CONNECTING);
+      m_camera->mode = NRK_MODE_CAMERA;
+      m_camera->port = m_current.ComPort;
+      m_camera->speed = m_current.BaudRate;
+      Wait(500);
+      // Whatever the driver says, a camera that cannot be opened is reported
+      // as one that does not answer.
+      rc = Nrk().OpenCamera(m_camera) ? NRK_ERR_NO_ANSWER : 0;
+      if (!rc) {
+        m_state = kCameraOpen;
+        rc = GetStatus();
+        if (!rc) rc = GetConfig();
+        SetActiveAlbum(0, nullptr);
+      }
+    }
+  }
+  if (!rc) rc = ApplyDisplaySettings(0);
+  if (notice) {
+    notice->Close();
+    ReadImageProcessing();
+  }
+  return rc;
+}
+
+int16_t CCameraConnection::Close() {
+  if (m_recordsFailed) return 0;
+  CWaitCursor wait;
+  int16_t rc = 0;
+  if (m_state == kCameraOpen || m_state == kDriverNoCamera) {
+    rc = Nrk().CloseCamera(m_camera);
+    if (!rc) m_state = kDriverOpen;
+  }
+  if (!rc && m_state == kDriverOpen) {
+    rc = Nrk().CloseDriver(m_driver);
+    if (!rc) m_state = kClosed;
+  }
+  return rc;
+}
+
+int16_t CCameraConnection::EnsureOpen(BOOL force, BOOL noCamera) {
+  if (m_reconnect) {
+    Close();
+    m_reconnect = 0;
+    if (!force) noCamera = FALSE;
+  } else if (!force) {
+    noCamera = m_state == kDriverNoCamera;
+  }
+  const int32_t before = m_state;
+  if (!noCamera) {
+    if (m_state == kCameraOpen) return 0;
+    const int16_t rc = Open(FALSE);
+    if (rc && before == kDriverNoCamera) Open(TRUE);
+    return rc;
+  }
+  return m_state < kCameraOpen ? Open(TRUE) : 0;
+}
+
+// ---- Status, configuration, processing --------------------------------------
+
+int16_t CCameraConnection::GetStatus() {
+  if (m_recordsFailed) return NRK_ERR_NO_MEMORY;
+  CWaitCursor wait;
+  NrkStatus48 s48{};
+  NrkStatus60 s60{};
+  const int16_t rc = Nrk().GetStatus(m_camera, &s48, &s60);
+  if (!rc) StoreStatus(s48, s60);
+  return rc;
+}
+
+int16_t CCameraConnection::GetConfig() {
+  if (m_recordsFailed) return NRK_ERR_NO_MEMORY;
+  CWaitCursor wait;
+  char userName[NRK_USER_NAME_SIZE] = {};
+  NrkClockConfig c24{};
+  c24.userName = userName;
+  NrkCameraConfig c52{};
+  const int16_t rc = Nrk().GetConfig(m_camera, &c24, &c52);
+  if (!rc) StoreConfig(c24, c52);
+  return rc;
+}
+
+int16_t CCameraConnection::SetConfig(NrkClockConfig* config24, NrkCameraConfig* config52) {
+  if (m_recordsFailed) return NRK_ERR_NO_MEMORY;
+  CWaitCursor wait;
+  int16_t rc = Nrk().SetConfig(m_camera, config24, config52);
+  if (!rc) rc = GetConfig();
+  return rc;
+}
+
+int16_t CCameraConnection::SetImageProcessing(ImageProcessingRecord* record) {
+  if (!record || m_recordsFailed) return NRK_ERR_PARAM;
+  Nrk().GetImageProcessing(m_camera, m_processing);
+  return Nrk().SetImageProcessing(m_camera, record);
+}
+
+int16_t CCameraConnection::SendProcessing(int32_t colour, int32_t rotation, int32_t mode, const double factors[3],
+                                          const double colourValues[8]) {
+  ImageProcessingRecord r{};
+  r.one = 1;
+  r.rotation = rotation;
+  r.colour = colour;
+  r.zero = 0;
+  r.whiteBalance = mode;
+  std::copy_n(factors, 3, r.factors);
+  double* colours = &r.redX;
+  std::copy_n(colourValues, 8, colours);
+  return SetImageProcessing(&r);
+}
+
+int16_t CCameraConnection::SetPictureProcessing(int32_t colour, int32_t rotation, int32_t mode, double red,
+                                                double green, double blue) {
+  if (m_recordsFailed) return NRK_ERR_NO_MEMORY;
+  const double custom[3] = {red, green, blue};
+  const double neutral[3] = {1.0, 1.0, 1.0};
+  double colours[8];
+  std::copy_n(&m_processing->redX, 8, colours);
+  return SendProcessing(colour, rotation, mode, mode == 5 ? custom : neutral, colours);
+}
+
+int16_t CCameraConnection::ReadImageProcessing() {
+  if (m_recordsFailed) return NRK_ERR_NO_MEMORY;
+  return Nrk().GetImageProcessing(m_camera, m_processing);
+}
+
+int16_t CCameraConnection::ApplyDisplaySettings(int what) {
+  if (m_recordsFailed) return NRK_ERR_NO_MEMORY;
+  int16_t rc = 0;
+  if (what != 2) {
+    ImageProcessingRecord& r = *m_processing;
+    r = ImageProcessingRecord{};
+    r.one = 1;
+    r.colour = 1;
+    r.factors[0] = r.factors[1] = r.factors[2] = 1.0;
+    r.redX = m_current.RedX;
+    r.redY = m_current.RedY;
+    r.grnX = m_current.GrnX;
+    r.grnY = m_current.GrnY;
+    r.bluX = m_current.BluX;
+    r.bluY = m_current.BluY;
+    r.gamma = m_current.CRTGamma;
+    r.whiteTemp = m_current.WhiteTemp;
+    rc = Nrk().SetImageProcessing(m_camera, m_processing);
+  }
+  if (what != 1 && !rc) {
+    NrkOutputWindow window{};
+    rc = Nrk().GetOutputWindow(m_camera, &window);
+    if (!rc) {
+      const int kept = window.width;
+      window.width = static_cast<int16_t>(rules::OutputWidthFor(m_current.TransferSize, kept));
+      rc = Nrk().SetOutputWindow(m_camera, &window);
+      // The camera kept its width: the setting follows what it kept.
+      if (rc) m_current.TransferSize = static_cast<int16_t>(rules::TransferSizeForWidth(kept));
+    }
+  }
+  return rc;
+}
+
+int16_t CCameraConnection::SetActiveAlbum(int16_t album, const char* name) {
+  if (m_recordsFailed) return NRK_ERR_NO_MEMORY;
+  const int16_t rc = Nrk().AlbumSetActive(m_camera, album);
+  if (!rc) {
+    m_activeAlbum = album;
+    CopyBounded(m_activeAlbumName, sizeof m_activeAlbumName, album && name ? name : "", 14);
+  }
+  return rc;
+}
+
+int16_t CCameraConnection::GetAvailableAlbums(char* names) {
+  if (!names || m_recordsFailed) return NRK_ERR_NO_MEMORY;
+  return Nrk().AlbumGetAvailable(m_camera, names);
+}
+
+int16_t CCameraConnection::DecodeNative(NrkBuffer* native, NrkBuffer* output) {
+  if (!native || !output || m_recordsFailed) return NRK_ERR_NO_MEMORY;
+  ThumbnailInfo ti{};
+  int16_t rc = Nrk().GetNativePictInfo(m_camera, native, 0, &ti, nullptr);
+  if (!rc) rc = Nrk().ProcNativePicture(m_camera, &ti, native, output, &m_hook);
+  return rc;
+}
+
+// ---- Progress -----------------------------------------------------------------
+
+int32_t CCameraConnection::Progress(int32_t phase, int32_t percent, int32_t part) {
+  return ConnectionProgress(phase, percent, part, m_hook.kind);
+}
+
+int32_t __stdcall ConnectionProgress(int32_t phase, int32_t percent, int32_t part, int32_t kind) {
+  try {
+    CAcquireApp* app = CAcquireApp::Current();
+    CCameraConnection* connection = app ? app->m_connection : nullptr;
+    CAcquireWindowBase* window = CCameraConnection::AcquireWindow();
+    if (!window) return connection && connection->m_quiet ? 1 : 0;
+    const rules::ProgressKind k = rules::ProgressKindFor(kind, part);
+    if (!k.titleId) return 1;
+    const std::string& text = connection ? connection->m_progressText : std::string();
+    std::string title = AfxLoadString(k.titleId) + text;
+    const std::string second = k.messageId ? AfxLoadString(k.messageId) : std::string();
+    bool newTitle = kind == kProgressThumbnails || kind == kProgressErase;
+    if (k.twoHalves) {
+      percent /= 2;
+      if (part == 1) {
+        percent += 50;
+        if (phase == NRK_PROGRESS_START) {
+          phase = NRK_PROGRESS_STEP;
+          newTitle = true;
+        }
+      } else if (phase == NRK_PROGRESS_DONE) {
+        phase = NRK_PROGRESS_STEP;
+      }
+    }
+    if (CProgressDlg* dlg = app->m_progressWindow; dlg && newTitle) {
+      dlg->SetCaptionText(title);
+      if (!second.empty()) dlg->SetMessageText(second);
+    }
+    switch (phase) {
+      case NRK_PROGRESS_START:
+        OpenProgress(window, title, second);
+        return 1;
+      case NRK_PROGRESS_STEP: {
+        CProgressDlg* dlg = app->m_progressWindow;
+        if (!dlg) return 0;
+        if (kind == kProgressThumbnails) dlg->ShowThumbnail();
+        dlg->SetPos(percent);
+        if (dlg->IsCanceled()) {
+          if (kind == kProgressTransferCamera || kind == kProgressTransferNative)
+            window->SetStatus(IDS_STATUS_TRANSFER_CANCELED);
+          CloseProgress(window, FALSE, percent);
+          return 0;
+        }
+        return 1;
+      }
+      case NRK_PROGRESS_DONE:
+        CloseProgress(window, TRUE, percent);
+        return 1;
+      case NRK_PROGRESS_FAILED:
+        CloseProgress(window, FALSE, percent);
+        return 1;
+      default:
+        return 0;
+    }
+  } catch (...) {
+    return 0;
+  }
+}

@@ -3,6 +3,7 @@
 #include "farlow/core/ErrorReport.h"
 
 #include "farlow/core/AcquireApp.h"
+#include "farlow/core/AcquireWindowBase.h"
 #include "farlow/core/CommErrorDlg.h"
 #include "farlow/core/ReportTable.h"
 #include "framework/Module.h"

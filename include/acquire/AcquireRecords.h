@@ -59,5 +59,19 @@ using UIZPTGetCameraInfoFn = int16_t(WINAPI*)(int16_t* words);
 using UIZPTNotUIWindowFn = int16_t(WINAPI*)(int32_t maxCount, NotUIWindowDone done);
 using UIZPTUICloseAfterTransferFn = int16_t(WINAPI*)();
 using UIZPTCloseDriverCameraFn = int16_t(WINAPI*)();
+
+// The exports themselves, as the data source imports them.
+HWND WINAPI TwSrcUIOpen(HWND parent, int32_t maxCount, AcquireCallback callback);
+int16_t WINAPI TwSrcUIClose(HWND window);
+int16_t WINAPI TwSrcUIIsDialogMessage(HWND window, MSG* message);
+int16_t WINAPI UIZPTGetImage(HGLOBAL* image, int32_t pictureId, int32_t index);
+int16_t WINAPI UIZPTGetImageType(int16_t* type);
+int16_t WINAPI UIZPTGetPalette(int32_t type, void* palette, uint8_t* red, uint8_t* green, uint8_t* blue);
+int16_t WINAPI UIZPTGetPictureInfo(int32_t pictureId, TransferPictureInfo* info);
+int16_t WINAPI UIZPTGetRotateType(int32_t pictureId, int16_t* rotation);
+int16_t WINAPI UIZPTGetCameraInfo(int16_t* words);
+int16_t WINAPI UIZPTNotUIWindow(int32_t maxCount, NotUIWindowDone done);
+int16_t WINAPI UIZPTUICloseAfterTransfer();
+int16_t WINAPI UIZPTCloseDriverCamera();
 }
 #endif

@@ -102,7 +102,8 @@ TEST_F(FarlowErrorReport, EveryCodeShowsItsMessageOrTheDialogOrNothing) {
 }
 
 TEST_F(FarlowErrorReport, BoxesBelongToTheGivenWindowOrTheAcquireWindow) {
-  CDialog given(IDD_COMM_ERROR), acquire(IDD_COMM_ERROR);  // any template serves as a window
+  CDialog given(IDD_COMM_ERROR);  // any template serves as a window
+  StandInAcquireWindow acquire(IDD_COMM_ERROR);
   ASSERT_TRUE(given.Create());
   ASSERT_TRUE(acquire.Create());
   g_app.m_acquireWindow = &acquire;

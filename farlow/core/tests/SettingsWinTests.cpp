@@ -11,6 +11,7 @@
 #include "farlow/core/AcquireApp.h"
 #include "farlow/core/CameraConnection.h"
 #include "farlow/core/Settings.h"
+#include "farlow/window/ProgressDlg.h"
 
 namespace {
 
@@ -195,8 +196,8 @@ TEST(FarlowSettingsFile, ExitInstanceClosesTheWindowsAndWritesTheCurrentSettings
   app.m_connection = new CCameraConnection(file.Name());
   app.m_connection->m_current.BaudRate = 576;
   app.m_connection->m_current.CRTGamma = 1.8;
-  auto* acquire = new CDialog(0);
-  auto* progress = new CDialog(0);
+  auto* acquire = new StandInAcquireWindow(0);
+  auto* progress = new CProgressDlg;
   ASSERT_TRUE(acquire->CreateEx(0, "STATIC", "acquire", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr));
   ASSERT_TRUE(progress->CreateEx(0, "STATIC", "progress", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr));
   HWND acquireWindow = acquire->m_hWnd, progressWindow = progress->m_hWnd;

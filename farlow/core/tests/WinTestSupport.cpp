@@ -3,6 +3,8 @@
 
 #include <cstdio>
 
+#include "farlow/core/AcquireApp.h"
+
 std::string WindowsDirectory() {
   char dir[MAX_PATH] = {};
   UINT n = GetWindowsDirectoryA(dir, MAX_PATH);
@@ -160,4 +162,34 @@ void DialogWatcher::Look() {
     PostMessageA(hwnd, WM_COMMAND, MAKEWPARAM(m_dismiss, BN_CLICKED),
                  reinterpret_cast<LPARAM>(GetDlgItem(hwnd, m_dismiss)));
   }
+}
+
+StandInAcquireWindow::StandInAcquireWindow(UINT templateId) : CAcquireWindowBase(templateId) {}
+
+namespace {
+void SetDisplayMode(CAcquireWindowBase& window, int mode) {
+  window.m_displayMode = mode;
+  if (CAcquireApp* app = CAcquireApp::Current(); app && app->m_connection) app->m_connection->m_displayMode = mode;
+}
+}  // namespace
+
+void StandInAcquireWindow::ClearDisplay() {
+  ++cleared;
+  displayed = FALSE;
+  m_picture.Clear();
+  m_picture.Reset();
+  SetDisplayMode(*this, 0);
+}
+
+void StandInAcquireWindow::ShowThumbnails() {
+  ++thumbnailsShown;
+  displayed = TRUE;
+  SetDisplayMode(*this, 1);
+}
+
+void StandInAcquireWindow::ShowSinglePicture(CFullPicture* picture) {
+  ++singleShown;
+  displayed = TRUE;
+  SetDisplayMode(*this, 0);
+  if (picture) m_picture.CopyFrom(this, *picture);
 }

@@ -73,3 +73,24 @@ class DialogWatcher {
   std::set<HWND> m_known;
   UINT_PTR m_timer = 0;
 };
+
+#include "farlow/core/AcquireWindowBase.h"
+
+// A stand-in for the acquire window: a real dialog window of any template
+// that records what the camera connection and the exports ask of it.
+class StandInAcquireWindow : public CAcquireWindowBase {
+ public:
+  explicit StandInAcquireWindow(UINT templateId);
+  void SetStatus(UINT stringId) override { statuses.push_back(stringId); }
+  void SetStatusText(const std::string& text) override { statusTexts.push_back(text); }
+  BOOL HasDisplayedPictures() override { return displayed; }
+  void ClearDisplay() override;
+  void ShowThumbnails() override;
+  void ShowSinglePicture(CFullPicture* picture) override;
+  void RefreshPictureNumbers() override { ++refreshed; }
+
+  BOOL displayed = FALSE;
+  std::vector<UINT> statuses;
+  std::vector<std::string> statusTexts;
+  int cleared = 0, thumbnailsShown = 0, singleShown = 0, refreshed = 0;
+};

@@ -1,0 +1,85 @@
+// The picture objects the acquire window shows: a thumbnail of the picture
+// list (CThumbnailPicture), a working picture at the transfer size that keeps
+// its ZPT data and is decoded again whenever rotation, white balance or size
+// change (CFullPicture), and the palette and converters for screens with at
+// most 256 colours (CDisplayPalette).
+#pragma once
+#include <windows.h>
+
+#include <cstdint>
+
+#include "farlow/core/PictureInfo.h"
+#include "framework/Gdi.h"
+#include "framework/Object.h"
+
+class CWnd;
+
+// A fixed 212-colour palette (a 7 x 7 x 4 cube and 16 greys) and the two
+// error-diffusion converters into it.
+class CDisplayPalette : public CPalette {
+ public:
+  // Creates the palette once, when the window's screen is palette-based.
+  BOOL CreateDisplayPalette(CWnd* window);
+  BOOL FillColorTable(RGBQUAD* table) const;
+  // 24-bit rows to 8-bit indices of the cube; fills the header's colour table.
+  BOOL DitherRgb(BITMAPINFO* header, const uint8_t* pixels, uint8_t* output, int width, int height) const;
+  // 8-bit grey rows to indices of the greys; output may be the same buffer.
+  BOOL DitherGrey(BITMAPINFO* header, const uint8_t* pixels, uint8_t* output, int width, int height) const;
+  int32_t m_created = 0;
+};
+
+class CThumbnailPicture : public CObject {
+ public:
+  CThumbnailPicture();
+  ~CThumbnailPicture() override;
+
+  virtual void Reset();
+  virtual void FreePixels();
+  virtual void DeleteBitmap();
+  virtual void SetPictureInfo(const PictureInfo& info);
+  // Builds the bitmap in the window's device context and keeps a copy of the
+  // pixels and the information: 0, or 1 on failure. Without a window nothing
+  // happens and the result is 0.
+  virtual int Create(CWnd* window, BOOL colour, const PictureInfo& info, CDisplayPalette* palette,
+                     BOOL paletteDisplay, const uint8_t* pixels);
+  virtual int BuildBitmap(HDC dc, BOOL colour, const PictureInfo& info, CDisplayPalette* palette,
+                          BOOL paletteDisplay, const uint8_t* pixels);
+
+  uint8_t* m_pixels = nullptr;  // owned: width x height x 3, as received, unturned
+  PictureInfo m_info{};
+  int32_t m_selected = 0;
+  int32_t m_hasBitmap = 0;
+  HBITMAP m_bitmap = nullptr;   // owned: the turned thumbnail
+  RECT m_cell{};                // where the thumbnail pane drew it
+  int32_t m_spare = 0;
+};
+
+class CFullPicture : public CObject {
+ public:
+  CFullPicture();
+  ~CFullPicture() override;
+
+  virtual void Reset();
+  virtual void SetPictureInfo(const PictureInfo& info, int32_t width, int32_t height);
+  virtual void CopyFrom(CWnd* window, const CFullPicture& other);
+  virtual void FreeNative();
+  virtual void DeleteBitmap();
+  virtual void Clear();
+  // Decodes data and, on success, keeps a copy of it: a status.
+  virtual int16_t SetNative(CWnd* window, BOOL colour, const PictureInfo* info, int32_t size, const uint8_t* data,
+                            int32_t kind, CThumbnailPicture* source);
+  virtual int16_t Render(HDC dc, BOOL colour, const PictureInfo* info, const uint8_t* data, int32_t kind,
+                         CThumbnailPicture* source);
+  virtual int16_t BuildBitmap(HDC dc, BOOL colour, const PictureInfo& info, int32_t size, uint8_t* pixels);
+  virtual HBITMAP CopyBitmap(HDC dc, HBITMAP bitmap);
+
+  bool Loaded() const { return m_hasBitmap != 0; }
+
+  uint8_t* m_native = nullptr;  // owned: a copy of the ZPT data
+  int32_t m_width = 0;          // size of the bitmap
+  int32_t m_height = 0;
+  PictureInfo m_info{};
+  int32_t m_hasBitmap = 0;
+  HBITMAP m_bitmap = nullptr;   // owned
+  int32_t m_sizeChanged = 0;    // the transfer size changed: the next Render takes the new size
+};
