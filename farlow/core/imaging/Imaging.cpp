@@ -1,6 +1,7 @@
 // The display palette table, thumbnail quarter turns and error diffusion.
 #include "farlow/core/imaging/Imaging.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -64,6 +65,31 @@ void NextRow(ErrorRows& rows, size_t entries) {
   rows.below = done;
 }
 
+// Writes each source pixel (its 3 bytes, or its green byte when kBytes is 1)
+// to its place in the turned picture: source (r, c) goes to output index
+// r x W + c (rotation 0), c x H + H - 1 - r (1), N - 1 - (r x W + c) (2) or
+// (W - 1 - c) x H + r (3). Along a source row the output index moves by a
+// fixed step, and from row to row its start moves by another.
+template <size_t kBytes>
+void Turn(const uint8_t* source, uint8_t* destination, int width, int height, int rotation) {
+  const ptrdiff_t w = width, h = height;
+  ptrdiff_t first = 0, step = 1, rowStep = w;
+  switch (rotation) {
+    case 1: first = h - 1, step = h, rowStep = -1; break;
+    case 2: first = w * h - 1, step = -1, rowStep = -w; break;
+    case 3: first = (w - 1) * h, step = -h, rowStep = 1; break;
+    default: break;
+  }
+  const size_t from = kBytes == 1 ? 1 : 0;  // grey takes the green byte
+  for (ptrdiff_t r = 0; r < h; ++r) {
+    const uint8_t* in = source + 3 * r * w;
+    ptrdiff_t to = first + r * rowStep;
+    for (ptrdiff_t c = 0; c < w; ++c, to += step) {
+      for (size_t b = 0; b < kBytes; ++b) destination[to * ptrdiff_t(kBytes) + ptrdiff_t(b)] = in[3 * c + from + b];
+    }
+  }
+}
+
 }  // namespace
 
 PaletteEntry DisplayPaletteEntry(int index) {
@@ -98,25 +124,12 @@ bool RotateThumbnail(int width, int height, bool grey, int rotation, const uint8
   const long long limit = (width == 80 || width == 60) ? kMaxThumbPixels : kMaxOlderThumbPixels;
   if (pixels > limit || rotation < 0 || rotation > 3) return false;
 
-  const size_t w = static_cast<size_t>(width), h = static_cast<size_t>(height), n = w * h;
-  const size_t outBytes = grey ? 1 : 3;
-  for (size_t r = 0; r < h; ++r) {
-    for (size_t c = 0; c < w; ++c) {
-      const size_t k = r * w + c;
-      size_t to = k;
-      switch (rotation) {
-        case 1: to = c * h + (h - 1 - r); break;
-        case 2: to = n - 1 - k; break;
-        case 3: to = (w - 1 - c) * h + r; break;
-        default: break;
-      }
-      const uint8_t* from = source + 3 * k;
-      if (grey) {
-        destination[to] = from[1];
-      } else {
-        std::memcpy(destination + outBytes * to, from, 3);
-      }
-    }
+  if (grey) {
+    Turn<1>(source, destination, width, height, rotation);
+  } else if (rotation == 0) {
+    std::memcpy(destination, source, static_cast<size_t>(pixels) * 3);
+  } else {
+    Turn<3>(source, destination, width, height, rotation);
   }
   return true;
 }

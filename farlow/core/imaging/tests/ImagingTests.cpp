@@ -421,23 +421,16 @@ TEST(FarlowOlderFiles, Classification) {
     f.Marker(1152, true);
     add("strip offset outside the file", f, 0);
   }
-  {
+  for (uint32_t width : {0u, 1u}) {
     // Tag 256 with value 0 switches to little-endian: the sub-directory entry
-    // and the sub-directory after it are written little-endian.
+    // and the sub-directory after it are written little-endian, and are found
+    // only after the switch.
     OlderFile f(2000);
-    f.Directory(8, 2, {{256, kShort, 0}, {330, kLong, 100, true}});
+    f.Directory(8, 2, {{256, kShort, width}, {330, kLong, 100, true}});
     f.Directory(100, 1, {{273, kShort, 1500}}, true);
     f.Marker(1500, false);
     f.Marker(1152, true);
-    add("little-endian after tag 256 value 0", f, 1);
-  }
-  {
-    OlderFile f(2000);
-    f.Directory(8, 2, {{256, kShort, 1}, {330, kLong, 100, true}});
-    f.Directory(100, 1, {{273, kShort, 1500}}, true);
-    f.Marker(1500, false);
-    f.Marker(1152, true);
-    add("no switch for another width", f, 0);
+    add(width == 0 ? "little-endian after tag 256 value 0" : "no switch for another width", f, width == 0 ? 1 : 0);
   }
   // Hostile directories.
   {
