@@ -1,6 +1,8 @@
 // The display palette table, thumbnail quarter turns and error diffusion.
 #include "farlow/core/imaging/Imaging.h"
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -12,20 +14,39 @@ namespace {
 constexpr uint8_t kL7[7] = {0, 43, 85, 128, 170, 213, 255};
 constexpr uint8_t kL4[4] = {0, 85, 170, 255};
 
-// One channel's error rows: the current row and the one below, in 1/256 units.
-// Pixel x keeps its error at entry x + kMargin, so that the neighbours left
-// and right of the first and last pixels fall on entries no pixel reads.
+// Error rows have width + 10 entries; pixel x keeps its error at entry
+// x + kMargin, so that the neighbours left and right of the first and last
+// pixels fall on entries no pixel reads.
 constexpr size_t kMargin = 5;
 constexpr size_t kExtraEntries = 10;
 
-struct ErrorRows {
-  int16_t* current;
-  int16_t* below;
+// The quantisation of x to one of n + 1 levels, for x from 0 to 255:
+// k = (255 - x) x n / 255, level n - k and value q = 255 - k x 255 / n. Below
+// 0, down to as far as x can go (see below), the rule gives level 0 and q = 0,
+// as for x = 0.
+struct Step {
+  uint8_t q;
+  uint8_t level;
 };
+template <int n>
+struct Steps {
+  Step at[256];
+  constexpr Steps() : at() {
+    for (int x = 0; x <= 255; ++x) {
+      const int k = (255 - x) * n / 255;
+      at[x] = {static_cast<uint8_t>(255 - k * 255 / n), static_cast<uint8_t>(n - k)};
+    }
+  }
+};
+template <int n>
+constexpr Steps<n> kSteps{};
 
-// Quantises one channel value to one of n + 1 levels and spreads the
-// difference: 7/16 right, 3/16 below left, 5/16 below, 1/16 below right.
-// Returns the level 0..n.
+// Error diffusion of one channel over two rows of 16-bit error entries
+// (1/256 units): the current row and the row below. The difference x - q of
+// each pixel goes 7/16 right, 3/16 below left, 5/16 below and 1/16 below
+// right. The share for the right neighbour and the two entries below that are
+// not yet complete are carried in registers, and each entry below is written
+// once, when complete, into a row that starts cleared.
 //
 // The rule always rounds up (q >= x), so every difference is 0 or negative and
 // x never exceeds 255. Going down, a value in 0..255 lies at most one less than
@@ -33,20 +54,44 @@ struct ErrorRows {
 // down to minus that much still gives level 0 with difference x, and the
 // weights of the errors a pixel receives add up to at most 16/16 (the shift
 // rounds towards minus infinity but the sum of integer differences is already
-// whole). So by induction x never falls below minus that bound: the level
-// stays in 0..n and an error entry in -(256 x 84)..0, inside 16 bits.
+// whole). So by induction x never falls below minus that bound, where the
+// rule still gives level 0, and an error entry stays in -(256 x 84)..0, inside
+// 16 bits. Reading the table at x clamped to 0..255 therefore gives exactly the
+// rule's level and q, and would give a level in range for any x.
 template <int n>
-inline int Quantise(int value, ErrorRows rows, size_t at) {
-  const int x = value + (rows.current[at] >> 8);
-  const int k = (255 - x) * n / 255;
-  const int q = 255 - k * 255 / n;
-  const int d = x - q;
-  rows.current[at + 1] = static_cast<int16_t>(rows.current[at + 1] + 112 * d);
-  rows.below[at - 1] = static_cast<int16_t>(rows.below[at - 1] + 48 * d);
-  rows.below[at] = static_cast<int16_t>(rows.below[at] + 80 * d);
-  rows.below[at + 1] = static_cast<int16_t>(rows.below[at + 1] + 16 * d);
-  return n - k;  // = q x n / 255 for every q of the rule
-}
+class Diffusion {
+ public:
+  Diffusion(int16_t* current, int16_t* below) : current_(current), below_(below) {}
+
+  // The level 0..n of the value of the pixel whose error sits at entry at.
+  int Level(int value, size_t at) {
+    const int x = value + ((current_[at] + right_) >> 8);
+    const Step& step = kSteps<n>.at[std::clamp(x, 0, 255)];
+    const int d = x - step.q;
+    right_ = 112 * d;
+    below_[at - 1] = static_cast<int16_t>(belowLeft_ + 48 * d);
+    belowLeft_ = belowHere_ + 80 * d;
+    belowHere_ = 16 * d;
+    return step.level;  // = q x n / 255 for every q of the rule
+  }
+
+  // After the pixel at entry last: the row's error row is cleared for reuse
+  // two rows later, and the row below becomes the current one. (The share
+  // below right of the last pixel falls where no pixel reads.)
+  void NextRow(size_t last, size_t entries) {
+    below_[last] = static_cast<int16_t>(belowLeft_);
+    right_ = belowLeft_ = belowHere_ = 0;
+    std::memset(current_, 0, entries * sizeof(int16_t));
+    int16_t* done = current_;
+    current_ = below_;
+    below_ = done;
+  }
+
+ private:
+  int16_t* current_;
+  int16_t* below_;
+  int right_ = 0, belowLeft_ = 0, belowHere_ = 0;
+};
 
 // Zeroed error rows for channels x 2 rows of width + 10 entries; null when
 // the count does not fit or the memory is not there.
@@ -55,13 +100,29 @@ std::unique_ptr<int16_t[]> AllocateErrorRows(size_t channels, size_t width) {
   return std::unique_ptr<int16_t[]>(new (std::nothrow) int16_t[2 * channels * (width + kExtraEntries)]());
 }
 
-// After a row the current error row is cleared and becomes the row below the
-// next one.
-void NextRow(ErrorRows& rows, size_t entries) {
-  int16_t* done = rows.current;
-  std::memset(done, 0, entries * sizeof(int16_t));
-  rows.current = rows.below;
-  rows.below = done;
+// Writes each source pixel (its 3 bytes, or its green byte when kBytes is 1)
+// to its place in the turned picture: source (r, c) goes to output index
+// r x W + c (rotation 0), c x H + H - 1 - r (1), N - 1 - (r x W + c) (2) or
+// (W - 1 - c) x H + r (3). Along a source row the output index moves by a
+// fixed step, and from row to row its start moves by another.
+template <size_t kBytes>
+void Turn(const uint8_t* source, uint8_t* destination, int width, int height, int rotation) {
+  const ptrdiff_t w = width, h = height;
+  ptrdiff_t first = 0, step = 1, rowStep = w;
+  switch (rotation) {
+    case 1: first = h - 1, step = h, rowStep = -1; break;
+    case 2: first = w * h - 1, step = -1, rowStep = -w; break;
+    case 3: first = (w - 1) * h, step = -h, rowStep = 1; break;
+    default: break;
+  }
+  const size_t from = kBytes == 1 ? 1 : 0;  // grey takes the green byte
+  for (ptrdiff_t r = 0; r < h; ++r) {
+    const uint8_t* in = source + 3 * r * w;
+    ptrdiff_t to = first + r * rowStep;
+    for (ptrdiff_t c = 0; c < w; ++c, to += step) {
+      for (size_t b = 0; b < kBytes; ++b) destination[to * ptrdiff_t(kBytes) + ptrdiff_t(b)] = in[3 * c + from + b];
+    }
+  }
 }
 
 }  // namespace
@@ -98,25 +159,12 @@ bool RotateThumbnail(int width, int height, bool grey, int rotation, const uint8
   const long long limit = (width == 80 || width == 60) ? kMaxThumbPixels : kMaxOlderThumbPixels;
   if (pixels > limit || rotation < 0 || rotation > 3) return false;
 
-  const size_t w = static_cast<size_t>(width), h = static_cast<size_t>(height), n = w * h;
-  const size_t outBytes = grey ? 1 : 3;
-  for (size_t r = 0; r < h; ++r) {
-    for (size_t c = 0; c < w; ++c) {
-      const size_t k = r * w + c;
-      size_t to = k;
-      switch (rotation) {
-        case 1: to = c * h + (h - 1 - r); break;
-        case 2: to = n - 1 - k; break;
-        case 3: to = (w - 1 - c) * h + r; break;
-        default: break;
-      }
-      const uint8_t* from = source + 3 * k;
-      if (grey) {
-        destination[to] = from[1];
-      } else {
-        std::memcpy(destination + outBytes * to, from, 3);
-      }
-    }
+  if (grey) {
+    Turn<1>(source, destination, width, height, rotation);
+  } else if (rotation == 0) {
+    std::memcpy(destination, source, static_cast<size_t>(pixels) * 3);
+  } else {
+    Turn<3>(source, destination, width, height, rotation);
   }
   return true;
 }
@@ -130,9 +178,9 @@ bool DitherRgb(const uint8_t* source, uint8_t* output, int width, int height) {
   // Blue, green and red: two rows each.
   std::unique_ptr<int16_t[]> store = AllocateErrorRows(3, w);
   if (!store) return false;
-  ErrorRows blue{store.get(), store.get() + entries};
-  ErrorRows green{store.get() + 2 * entries, store.get() + 3 * entries};
-  ErrorRows red{store.get() + 4 * entries, store.get() + 5 * entries};
+  Diffusion<3> blue(store.get(), store.get() + entries);
+  Diffusion<6> green(store.get() + 2 * entries, store.get() + 3 * entries);
+  Diffusion<6> red(store.get() + 4 * entries, store.get() + 5 * entries);
 
   const size_t sourceStride = PaddedRowBytes(3 * w), outputStride = PaddedRowBytes(w);
   for (int y = 0; y < height; ++y) {
@@ -140,14 +188,14 @@ bool DitherRgb(const uint8_t* source, uint8_t* output, int width, int height) {
     uint8_t* out = output + static_cast<size_t>(y) * outputStride;
     for (size_t x = 0; x < w; ++x) {
       const size_t at = x + kMargin;
-      const int b = Quantise<3>(in[3 * x], blue, at);
-      const int g = Quantise<6>(in[3 * x + 1], green, at);
-      const int r = Quantise<6>(in[3 * x + 2], red, at);
+      const int b = blue.Level(in[3 * x], at);
+      const int g = green.Level(in[3 * x + 1], at);
+      const int r = red.Level(in[3 * x + 2], at);
       out[x] = static_cast<uint8_t>(49 * b + 7 * g + r);
     }
-    NextRow(blue, entries);
-    NextRow(green, entries);
-    NextRow(red, entries);
+    blue.NextRow(w - 1 + kMargin, entries);
+    green.NextRow(w - 1 + kMargin, entries);
+    red.NextRow(w - 1 + kMargin, entries);
   }
   return true;
 }
@@ -158,7 +206,7 @@ bool DitherGrey(const uint8_t* source, uint8_t* output, int width, int height) {
   const size_t entries = w + kExtraEntries;
   std::unique_ptr<int16_t[]> store = AllocateErrorRows(1, w);
   if (!store) return false;
-  ErrorRows rows{store.get(), store.get() + entries};
+  Diffusion<15> grey(store.get(), store.get() + entries);
 
   const size_t stride = PaddedRowBytes(w);
   for (int y = 0; y < height; ++y) {
@@ -167,9 +215,9 @@ bool DitherGrey(const uint8_t* source, uint8_t* output, int width, int height) {
     for (size_t x = 0; x < w; ++x) {
       // Read before writing: output may be the source.
       const int v = in[x];
-      out[x] = static_cast<uint8_t>(kFirstGrey + Quantise<15>(v, rows, x + kMargin));
+      out[x] = static_cast<uint8_t>(kFirstGrey + grey.Level(v, x + kMargin));
     }
-    NextRow(rows, entries);
+    grey.NextRow(w - 1 + kMargin, entries);
   }
   return true;
 }

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <map>
 #include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -91,15 +92,22 @@ void BM_RotateThumbnail(benchmark::State& state) {
 }
 BENCHMARK(BM_RotateThumbnail)->DenseRange(0, 3);
 
-// Records the mean real time of every run for the ratios printed at the end.
+// Records the mean real time of every run (the median of the repetitions when
+// run with --benchmark_repetitions) for the ratios printed at the end.
 class RecordingReporter : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& r : runs)
-      if (r.run_type == Run::RT_Iteration && r.iterations > 0)
-        times[r.benchmark_name()] = r.real_accumulated_time / double(r.iterations);
+    for (const Run& r : runs) {
+      if (r.run_type == Run::RT_Iteration && r.iterations > 0 && !medians.count(r.run_name.str()))
+        times[r.run_name.str()] = r.real_accumulated_time / double(r.iterations);
+      if (r.run_type == Run::RT_Aggregate && r.aggregate_name == "median") {
+        times[r.run_name.str()] = r.GetAdjustedRealTime();
+        medians.insert(r.run_name.str());
+      }
+    }
     ConsoleReporter::ReportRuns(runs);
   }
+  std::set<std::string> medians;
   std::map<std::string, double> times;
 };
 

@@ -126,7 +126,9 @@ TEST(FarlowImagingRotate, AcceptedSizesAndRotations) {
     Bytes out(6144 * 3, 0xEE);
     EXPECT_EQ(imaging::RotateThumbnail(c.width, c.height, false, c.rotation, source.data(), out.data()), c.ok)
         << c.width << "x" << c.height << " rotation " << c.rotation;
-    if (!c.ok) EXPECT_EQ(out, Bytes(6144 * 3, 0xEE)) << "a refused turn writes nothing";
+    if (!c.ok) {
+      EXPECT_EQ(out, Bytes(6144 * 3, 0xEE)) << "a refused turn writes nothing";
+    }
   }
   Bytes out(80 * 60 * 3);
   EXPECT_FALSE(imaging::RotateThumbnail(80, 60, false, 0, nullptr, out.data()));
@@ -200,6 +202,33 @@ TEST(FarlowImagingDither, SmallPicturesAgainstReference) {
     for (int x = 0; x < 3; ++x) EXPECT_EQ(out[4 * y + x], rgbIndex[y][x]) << x << "," << y;
     EXPECT_EQ(out[4 * y + 3], 0xEE);
   }
+}
+
+// FNV-1a over the pixel bytes (not the row padding) of an 8-bit picture.
+uint32_t Checksum(const Bytes& indices, int width, int height) {
+  uint32_t h = 2166136261u;
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) h = (h ^ indices[y * imaging::PaddedRowBytes(width) + x]) * 16777619u;
+  return h;
+}
+
+TEST(FarlowImagingDither, RecordedChecksums) {
+  // 61 x 47 pictures of pseudo-random values (a fixed linear congruential
+  // sequence: blue, green, red of each pixel in turn, then the grey picture);
+  // the checksums come from the separate reference computation.
+  const int w = 61, h = 47;
+  uint32_t seed = 2026;
+  auto next = [&](int, int, int) {
+    seed = seed * 1103515245u + 12345u;
+    return uint8_t((seed >> 16) & 255);
+  };
+  const Bytes rgb = Picture(w, h, 3, next);
+  Bytes out(imaging::PaddedRowBytes(w) * h);
+  ASSERT_TRUE(imaging::DitherRgb(rgb.data(), out.data(), w, h));
+  EXPECT_EQ(Checksum(out, w, h), 0xed4d2999u);
+  Bytes grey = Picture(w, h, 1, next);
+  ASSERT_TRUE(imaging::DitherGrey(grey.data(), grey.data(), w, h));
+  EXPECT_EQ(Checksum(grey, w, h), 0x5611876du);
 }
 
 // Mean value of one channel of the palette colours an 8-bit picture names.
@@ -368,8 +397,8 @@ TEST(FarlowOlderFiles, Classification) {
     OlderFile f(2000);
     f.Directory(8, 1, {{330, kLong, 100}});
     f.Directory(100, 1, {{273, kShort, 1500}});
-    f.Marker(1500, false);
-    add("SHORT strip offset in the upper half", f, 1);
+    f.Marker(1500, true);
+    add("SHORT strip offset in the upper half", f, 0);
   }
   {
     OlderFile f(2000);
@@ -392,23 +421,16 @@ TEST(FarlowOlderFiles, Classification) {
     f.Marker(1152, true);
     add("strip offset outside the file", f, 0);
   }
-  {
+  for (uint32_t width : {0u, 1u}) {
     // Tag 256 with value 0 switches to little-endian: the sub-directory entry
-    // and the sub-directory after it are written little-endian.
+    // and the sub-directory after it are written little-endian, and are found
+    // only after the switch.
     OlderFile f(2000);
-    f.Directory(8, 2, {{256, kShort, 0}, {330, kLong, 100, true}});
+    f.Directory(8, 2, {{256, kShort, width}, {330, kLong, 100, true}});
     f.Directory(100, 1, {{273, kShort, 1500}}, true);
     f.Marker(1500, false);
     f.Marker(1152, true);
-    add("little-endian after tag 256 value 0", f, 1);
-  }
-  {
-    OlderFile f(2000);
-    f.Directory(8, 2, {{256, kShort, 1}, {330, kLong, 100, true}});
-    f.Directory(100, 1, {{273, kShort, 1500}}, true);
-    f.Marker(1500, false);
-    f.Marker(1152, true);
-    add("no switch for another width", f, 0);
+    add(width == 0 ? "little-endian after tag 256 value 0" : "no switch for another width", f, width == 0 ? 1 : 0);
   }
   // Hostile directories.
   {
@@ -478,7 +500,7 @@ TEST(FarlowOlderFiles, FilesOfTheCameraDriversWriter) {
   struct Case { int type, quality; const norrik::imaging::Image* image; int expected; } cases[] = {
       {norrik::zpt::kCameraBrask, 0, &image, 0}, {norrik::zpt::kCameraBrask, 1, &image, 1},
       {norrik::zpt::kCameraBrask, 0, &large, 0}, {norrik::zpt::kCameraBrask, 1, &large, 1},
-      {norrik::zpt::kCameraWendle, 0, &image, -1}, {norrik::zpt::kCameraWendle, 2, &large, -1},
+      {norrik::zpt::kCameraWendle, 0, &image, -1}, {norrik::zpt::kCameraWendle, 0, &large, -1},
   };
   for (const auto& c : cases) {
     norrik::zpt::WriteRequest request;
@@ -488,9 +510,10 @@ TEST(FarlowOlderFiles, FilesOfTheCameraDriversWriter) {
     Bytes file;
     ASSERT_EQ(norrik::zpt::Write(request, file), norrik::zpt::Status::Ok) << c.type;
     const int cls = imaging::ClassifyOlderFile(file.data(), file.size());
-    if (c.expected >= 0) EXPECT_EQ(cls, c.expected) << c.type << " quality " << c.quality;
-    // Type 101's data starts with a JPEG stream: the class follows its size.
-    if (c.expected < 0) EXPECT_EQ(cls, file.size() < 60000 ? 1 : 0) << c.type << " size " << file.size();
+    // Type 101's data starts with a JPEG stream: the class follows its size
+    // (the two files here lie either side of 60000 bytes).
+    const int expected = c.expected >= 0 ? c.expected : file.size() < 60000 ? 1 : 0;
+    EXPECT_EQ(cls, expected) << c.type << " quality " << c.quality << " size " << file.size();
     EXPECT_EQ(cls, norrik::zpt::ClassifyOlder(file.data(), file.size())) << c.type << " quality " << c.quality;
   }
 }
