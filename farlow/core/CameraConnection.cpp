@@ -558,7 +558,9 @@ int16_t CCameraConnection::DecodeNative(NrkBuffer* native, NrkBuffer* output) {
   ThumbnailInfo ti{};
   int16_t rc = Nrk().GetNativePictInfo(m_camera, native, 0, &ti, nullptr);
   if (!rc) rc = Nrk().ProcNativePicture(m_camera, &ti, native, output, &m_hook);
-  return rc;
+  // Data the driver cannot read is an unreadable file to the user, not a
+  // silent failure.
+  return rc == NRK_ERR_NOT_ZPT ? kErrUnreadableFile : rc;
 }
 
 // ---- Progress -----------------------------------------------------------------

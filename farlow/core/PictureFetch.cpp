@@ -72,7 +72,11 @@ int16_t CCameraConnection::GetNativePictureInfo(const PictureIdentity* identity,
     SetPictureProcessing(1, identity->rotation, identity->whiteBalanceMode, f[0], f[1], f[2]);
   }
   ExtendedInfo older{};
-  const int16_t rc = Nrk().GetNativePictInfo(m_camera, data, thumbnail ? 1 : 0, ti, type == 104 ? ext : &older);
+  int16_t rc = Nrk().GetNativePictInfo(m_camera, data, thumbnail ? 1 : 0, ti, type == 104 ? ext : &older);
+  // A file of a known type that the driver cannot read (cut short, damaged)
+  // is as unreadable to the user as one of another type; the driver's own
+  // code for it would be reported silently.
+  if (rc == NRK_ERR_NOT_ZPT) rc = kErrUnreadableFile;
   if (!rc && type != 104 && ext) {
     // The older cameras' drivers filled records of their own.
     const uint8_t* b = reinterpret_cast<const uint8_t*>(&older);

@@ -485,4 +485,142 @@ TEST_F(Camera, RebuildingBitmapsLeaksNothing) {
   EXPECT_LE(after.second, before.second + 2) << "handles";
 }
 
+// ---- Pictures from disk -------------------------------------------------------------
+
+// A ZPT file of a camera type written by the camera driver's own writer into
+// the temporary folder; returns its path.
+std::string WriteZpt(const std::string& name, int type, int quality, bool flash, uint16_t aperture,
+                     uint32_t exposureUs) {
+  norrik::imaging::Image scene;
+  EXPECT_EQ(norrik::imaging::MakeScene(7, 640, 480, scene), norrik::imaging::Status::Ok);
+  zpt::WriteRequest request;
+  request.cameraType = type;
+  request.image = &scene;
+  request.attributes.quality = quality;
+  request.attributes.flash = flash;
+  request.attributes.apertureTenths = aperture;
+  request.attributes.exposureMicroseconds = exposureUs;
+  request.attributes.taken = zpt::DateTime{2000, 3, 9, 14, 25, 0};
+  request.attributes.name = "DISKPIC";
+  std::vector<uint8_t> bytes;
+  EXPECT_EQ(zpt::Write(request, bytes), zpt::Status::Ok);
+  char dir[MAX_PATH];
+  GetTempPathA(MAX_PATH, dir);
+  const std::string path = std::string(dir) + name;
+  WriteWholeFile(path, std::string(bytes.begin(), bytes.end()));
+  return path;
+}
+
+// The older cameras' files: their own information records become the
+// picture information, quality shown one higher (type 101) or by the image
+// class (type 100), with their 96 x 64 thumbnails.
+TEST_F(Camera, DiskPicturesOfEveryCameraTypeGiveTheirInformation) {
+  ASSERT_EQ(connection->EnsureOpen(TRUE, TRUE), 0);
+  struct Case { const char* file; int type, quality; bool flash; int wantQuality, thumbWidth; } cases[] = {
+      {"f104.zpt", 104, 2, true, 2, 80},
+      {"f101.zpt", 101, 1, false, 2, 96},
+      {"f100fine.zpt", 100, 0, true, 4, 96},
+      {"f100eco.zpt", 100, 1, false, 5, 96},
+  };
+  for (const Case& c : cases) {
+    const std::string path = WriteZpt(c.file, c.type, c.quality, c.flash, 56, 8000);
+    connection->m_identities = {path};
+    ASSERT_EQ(connection->AddThumbnail(nullptr, 0), 0) << c.file;
+    const PictureInfo& info = connection->m_pictures.back()->m_info;
+    EXPECT_EQ(info.memoryType, kMemoryDiskFile) << c.file;
+    EXPECT_EQ(info.quality, c.wantQuality) << c.file;
+    EXPECT_EQ(info.flash != 0, c.flash) << c.file;
+    EXPECT_EQ(info.aperture, 56) << c.file;
+    EXPECT_EQ(info.exposureUs, 8000) << c.file;
+    EXPECT_EQ(info.thumbWidth, c.thumbWidth) << c.file;
+    std::string upper = c.file;
+    for (char& ch : upper) ch = static_cast<char>(toupper(static_cast<unsigned char>(ch)));
+    EXPECT_EQ(std::string(info.pictureName), upper);
+    const TakenAt at = PictureTakenAt(info);
+    EXPECT_EQ(at.year, 100) << c.file;
+    EXPECT_EQ(at.month, 2) << c.file;
+    EXPECT_EQ(at.day, 9) << c.file;
+    EXPECT_EQ(at.hour, 14) << c.file;
+    EXPECT_EQ(at.minute, 25) << c.file;
+    DeleteFileA(path.c_str());
+  }
+}
+
+// Files that are not readable pictures: a clear report, nothing shown,
+// nothing the window held lost.
+TEST_F(Camera, UnreadableFilesAreReportedAndChangeNothing) {
+  StandInAcquireWindow& w = Window();
+  const std::string good = WriteZpt("good.zpt", 104, 1, false, 28, 1000);
+  const std::string bytes = ReadWholeFile(good);
+  char dir[MAX_PATH];
+  GetTempPathA(MAX_PATH, dir);
+  struct Case { const char* name; std::string content; int16_t want; } cases[] = {
+      {"foreign.zpt", "GIF89a not a picture at all", kErrUnreadableFile},
+      {"truncated.zpt", bytes.substr(0, bytes.size() / 2), kErrUnreadableFile},
+      {"damaged.zpt", bytes.substr(0, 300) + std::string(bytes.size() - 300, '\x5a'), 0},
+      {"empty.zpt", "", NRK_ERR_NO_MEMORY},
+  };
+  for (Case& c : cases) {
+    const std::string path = std::string(dir) + c.name;
+    WriteWholeFile(path, c.content);
+    connection->diskChoice = {path};
+    w.displayed = FALSE;
+    int16_t rc = 0;
+    {
+      DialogWatcher watcher;
+      rc = connection->GetPictures(&w, kGetFromDisk);
+      connection->ReportError(&w, rc);
+      EXPECT_EQ(watcher.seen.size(), rc == 0 || rc == NRK_ERR_CANCELLED ? 0u : 1u) << c.name;
+    }
+    EXPECT_NE(rc, 0) << c.name;
+    if (c.want) EXPECT_EQ(rc, c.want) << c.name;
+    EXPECT_EQ(w.singleShown, 0) << c.name;
+    DeleteFileA(path.c_str());
+  }
+  // A missing file, and a file that is fine.
+  connection->diskChoice = {std::string(dir) + "missing.zpt"};
+  EXPECT_EQ(connection->GetPictures(&w, kGetFromDisk), NRK_ERR_NO_MEMORY);
+  connection->diskChoice = {good};
+  ASSERT_EQ(connection->GetPictures(&w, kGetFromDisk), 0);
+  EXPECT_EQ(w.singleShown, 1);
+  EXPECT_TRUE(w.m_picture.Loaded());
+  // A disk picture in single-picture mode transfers under the id it was announced with.
+  TransferPictureInfo info{};
+  ASSERT_EQ(UIZPTGetPictureInfo(7, &info), 0);
+  EXPECT_EQ(info.pictureId, 7);
+  EXPECT_EQ(info.width, 1280);
+  HGLOBAL image = nullptr;
+  ASSERT_EQ(UIZPTGetImage(&image, 7, 0), 0);
+  GlobalFree(image);
+  DeleteFileA(good.c_str());
+}
+
+// Identities and ids that name nothing.
+TEST_F(Camera, PicturesThatDoNotExistAreErrorsNotCrashes) {
+  StandInAcquireWindow& w = Window();
+  ASSERT_EQ(connection->EnsureOpen(TRUE, FALSE), 0);
+  connection->m_identities.clear();
+  CFullPicture full;
+  EXPECT_EQ(connection->LoadFullPicture(&w, full, nullptr), NRK_ERR_PARAM);
+  connection->m_identities = {"0m=0,a=0,p=99,n="};
+  EXPECT_EQ(connection->LoadFullPicture(&w, full, nullptr), NRK_ERR_NO_PICTURE);
+  EXPECT_FALSE(full.Loaded());
+  connection->m_displayMode = 1;
+  w.EnableWindow(FALSE);
+  TransferPictureInfo info{};
+  {
+    DialogWatcher watcher;
+    EXPECT_EQ(UIZPTGetPictureInfo(3, &info), 1);
+    ASSERT_EQ(watcher.seen.size(), 1u);
+    EXPECT_EQ(watcher.seen[0].staticTexts.back(), "Unexpected Error! Error Code is [-1000].");
+  }
+  EXPECT_TRUE(w.IsWindowEnabled());
+  HGLOBAL image = reinterpret_cast<HGLOBAL>(1);
+  EXPECT_EQ(UIZPTGetImage(&image, 3, 0), 1);
+  EXPECT_EQ(image, nullptr);
+  EXPECT_EQ(UIZPTGetImage(nullptr, 1, 0), 1);
+  int16_t rotation = 0;
+  EXPECT_EQ(UIZPTGetRotateType(3, &rotation), 1);
+}
+
 }  // namespace
