@@ -78,7 +78,7 @@ std::vector<int16_t> SelectedPositions(const std::vector<bool>& selected, int se
 ProgressKind ProgressKindFor(int kind, int part) {
   switch (kind) {
     case 0: return {IDS_PROGRESS_GETTING, IDS_PROGRESS_GETTING, 0, false};
-    case 1: return {part == 1 ? IDS_PROGRESS_PROCESSING : IDS_PROGRESS_GETTING, IDS_PROGRESS_PROCESSING, 0, true};
+    case 1: return {part == 1 ? unsigned{IDS_PROGRESS_PROCESSING} : unsigned{IDS_PROGRESS_GETTING}, IDS_PROGRESS_PROCESSING, 0, true};
     case 2: return {IDS_PROGRESS_PROCESSING, IDS_PROGRESS_PROCESSING, 0, false};
     case 3: return {IDS_PROGRESS_TRANSFERRING, IDS_PROGRESS_TRANSFERRING, 0, true};
     case 4: return {IDS_PROGRESS_TRANSFERRING, IDS_PROGRESS_TRANSFERRING, 0, false};

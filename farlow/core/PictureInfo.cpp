@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstddef>
 #include <cstring>
 
 void CopyBounded(char* field, size_t fieldSize, const char* text, size_t max) {
@@ -40,7 +41,9 @@ void FillPictureInfo(PictureInfo& info, const PictureIdentity& identity, const T
     info.nativeSize = ti->nativeSize;
     info.rawSize = ti->rawSize;
     info.attribute28 = ti->cameraType;
-    std::memcpy(info.attributes, reinterpret_cast<const uint8_t*>(ti) + 32, sizeof info.attributes);
+    // From the moment of taking on; the same bytes as the driver's 32-49.
+    std::memcpy(info.attributes, reinterpret_cast<const uint8_t*>(ti) + offsetof(ThumbnailInfo, second),
+                sizeof info.attributes);
   }
   if (ext) {
     info.flash = ext->flash;

@@ -29,6 +29,25 @@ TEST(Strips, BottomUpBgrBecomesTopDownRgbWithFillUntouched) {
   EXPECT_EQ(out, std::vector<uint8_t>(std::begin(expected), std::end(expected)));
 }
 
+// Rows of every length modulo four pixels: each pixel's three bytes reversed,
+// whichever way the row is walked.
+TEST(Strips, EveryRowLengthSwapsEachPixel) {
+  for (uint32_t w = 1; w <= 13; ++w) {
+    const uint32_t h = 2, row = RowBytes(w, 24);
+    std::vector<uint8_t> dib(row * h);
+    for (size_t i = 0; i < dib.size(); ++i) dib[i] = uint8_t(i * 7 + 1);
+    std::vector<uint8_t> out(row * h, 0xee);
+    CopyStripRows(dib.data(), row, w, h, 0, h, out.data());
+    for (uint32_t y = 0; y < h; ++y) {
+      const uint8_t* in = &dib[(h - 1 - y) * row];
+      const uint8_t* got = &out[y * row];
+      for (uint32_t x = 0; x < w; ++x)
+        for (int c = 0; c < 3; ++c) ASSERT_EQ(got[3 * x + c], in[3 * x + 2 - c]) << "width " << w << " x " << x;
+      for (uint32_t f = 3 * w; f < row; ++f) ASSERT_EQ(got[f], 0xee) << "width " << w << " fill";
+    }
+  }
+}
+
 TEST(Strips, BmpHeaderForAPackedBitmap) {
   BmpFileHeader h = MakeBmpFileHeader(3840 * 960, 0);
   EXPECT_EQ(h.offBits, 54u);

@@ -1,19 +1,44 @@
 // Strips of a memory transfer and the BMP file header, on plain bytes.
 #include "Strips.h"
 
+#include <cstring>
+
 namespace glimmet {
+
+namespace {
+
+uint32_t Load32(const uint8_t* p) {
+  uint32_t v;
+  std::memcpy(&v, p, 4);
+  return v;
+}
+void Store32(uint8_t* p, uint32_t v) { std::memcpy(p, &v, 4); }
+
+// One row of blue, green, red pixels as red, green, blue. Four pixels at a
+// time move as three 32-bit words (little-endian byte order).
+void SwapRow(const uint8_t* in, uint8_t* out, uint32_t width) {
+  uint32_t x = 0;
+  for (; x + 4 <= width; x += 4, in += 12, out += 12) {
+    const uint32_t w0 = Load32(in), w1 = Load32(in + 4), w2 = Load32(in + 8);
+    // in:  B0 G0 R0 B1 | G1 R1 B2 G2 | R2 B3 G3 R3
+    // out: R0 G0 B0 R1 | G1 B1 R2 G2 | B2 R3 G3 B3
+    Store32(out, ((w0 >> 16) & 0xFFu) | (w0 & 0xFF00u) | ((w0 & 0xFFu) << 16) | (((w1 >> 8) & 0xFFu) << 24));
+    Store32(out + 4, (w1 & 0xFFu) | ((w0 >> 24) << 8) | ((w2 & 0xFFu) << 16) | (w1 & 0xFF000000u));
+    Store32(out + 8, ((w1 >> 16) & 0xFFu) | ((w2 >> 24) << 8) | (w2 & 0xFF0000u) | (((w2 >> 8) & 0xFFu) << 24));
+  }
+  for (; x < width; ++x, in += 3, out += 3) {
+    out[0] = in[2];
+    out[1] = in[1];
+    out[2] = in[0];
+  }
+}
+
+}  // namespace
 
 void CopyStripRows(const uint8_t* src, uint32_t rowBytes, uint32_t width, uint32_t height,
                    uint32_t firstRow, uint32_t rows, uint8_t* dst) {
-  for (uint32_t r = 0; r < rows && firstRow + r < height; ++r) {
-    const uint8_t* in = src + size_t(height - 1 - (firstRow + r)) * rowBytes;
-    uint8_t* out = dst + size_t(r) * rowBytes;
-    for (uint32_t x = 0; x < width; ++x) {
-      out[3 * x + 0] = in[3 * x + 2];
-      out[3 * x + 1] = in[3 * x + 1];
-      out[3 * x + 2] = in[3 * x + 0];
-    }
-  }
+  for (uint32_t r = 0; r < rows && firstRow + r < height; ++r)
+    SwapRow(src + size_t(height - 1 - (firstRow + r)) * rowBytes, dst + size_t(r) * rowBytes, width);
 }
 
 BmpFileHeader MakeBmpFileHeader(uint32_t sizeImage, uint32_t coloursUsed) {
