@@ -19,6 +19,8 @@ class CAcquireWindowBase : public CDialog {
   virtual void ShowSinglePicture(CFullPicture* picture) = 0;
   // Finds the listed pictures again after the camera renumbered them.
   virtual void RefreshPictureNumbers() = 0;
+  // Turns the selected pictures (or the working picture) by quarter turns.
+  virtual void RotateSelection(int quarterTurns) {}
   // A code from the camera connection (NotifyWindow).
   virtual void OnConnectionNotify(int code) {}
 
