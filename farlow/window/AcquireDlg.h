@@ -84,6 +84,4 @@ class CAcquireDlg : public CAcquireWindowBase {
   virtual void OnPictureInfo();
   virtual void OnPreferences();
   virtual void OnCameraFunctions();
-  // The thumbnail pane's painting (ThumbnailPane.cpp).
-  virtual void PaintThumbnails(HDC dc);
 };
