@@ -4,6 +4,7 @@
 #include <new>
 
 #include "farlow/core/AcquireWindowBase.h"
+#include "farlow/window/AcquireDlg.h"
 #include "farlow/window/ProgressDlg.h"
 #include "framework/Module.h"
 
@@ -69,8 +70,7 @@ bool CAcquireApp::BindResourceLibrary() {
 }
 
 CAcquireWindowBase* CAcquireApp::CreateAcquireWindow(CWnd* parent) {
-  // The acquire window is not part of this build yet: no window can be made.
-  return nullptr;
+  return new (std::nothrow) CAcquireDlg(parent);
 }
 
 HWND CAcquireApp::OpenAcquireWindow(HWND parent) {
