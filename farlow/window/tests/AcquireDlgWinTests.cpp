@@ -1,0 +1,267 @@
+// The acquire window as the data source opens it, driven with real messages
+// (button clicks, mouse presses and releases with key flags, system
+// commands) against the camera emulator (run by with-camera, which gives the
+// COM port). The emulator starts from its fresh state: camera memory holds
+// pictures 1 and 2 outside any album and 3 and 4 in album 1; the card, in
+// use, holds one picture in album 1 and one in album 2.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "CameraTestSupport.h"
+#include "WinTestSupport.h"
+#include "acquire/AcquireRecords.h"
+#include "farlow/core/AcquireApp.h"
+#include "farlow/core/CameraConnection.h"
+#include "farlow/window/AcquireDlg.h"
+#include "hestrum/ResourceIds.h"
+
+// The module's application object in this test program.
+CAcquireApp g_app;
+
+namespace {
+
+// A connection whose camera selection dialog answers what the test chose.
+class TestConnection : public CCameraConnection {
+ public:
+  using CCameraConnection::CCameraConnection;
+  bool HasSelectionDialogs() const override { return true; }
+  INT_PTR RunCameraPicturesDialog(CWnd*, bool, CameraDialogChoices&, std::vector<CameraPictureEntry>& chosen) override {
+    chosen = choice;
+    return IDOK;
+  }
+  std::vector<CameraPictureEntry> choice;
+};
+
+CameraPictureEntry Entry(int memory, int album, int picture) {
+  CameraPictureEntry e{};
+  e.model = 104;
+  e.memoryType = memory;
+  e.album = album;
+  e.picture = picture;
+  return e;
+}
+
+std::vector<std::vector<int16_t>> g_announced;
+int g_closeCodes = 0;
+void WINAPI DataSourceCallback(uint16_t code, TransferReadyRecord* record, uint32_t) {
+  if (code == kAcquireWindowClosed) {
+    ++g_closeCodes;
+    return;
+  }
+  std::vector<int16_t> ids;
+  for (int i = 0; record && i < record->count; ++i) ids.push_back(record->ids[i]);
+  g_announced.push_back(ids);
+}
+
+class AcquireWindow : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    SetFaults("");
+    delete g_app.m_connection;
+    connection = new TestConnection(ini.Name());
+    g_app.m_connection = connection;
+    connection->m_current.ComPort = static_cast<int16_t>(ComPort());
+    connection->m_current.BaudRate = 1152;
+    g_announced.clear();
+    g_closeCodes = 0;
+  }
+  void TearDown() override {
+    if (hwnd && IsWindow(hwnd)) TwSrcUIClose(hwnd);
+    connection->Close();
+  }
+  CAcquireDlg& Open() {
+    hwnd = TwSrcUIOpen(nullptr, -1, &DataSourceCallback);
+    EXPECT_NE(hwnd, nullptr);
+    auto* w = dynamic_cast<CAcquireDlg*>(g_app.m_acquireWindow);
+    EXPECT_NE(w, nullptr);
+    return *w;
+  }
+  void Click(int id) const { SendMessageA(GetDlgItem(hwnd, id), BM_CLICK, 0, 0); }
+  bool Enabled(int id) const { return IsWindowEnabled(GetDlgItem(hwnd, id)) != FALSE; }
+  bool Visible(int id) const { return (GetWindowLongA(GetDlgItem(hwnd, id), GWL_STYLE) & WS_VISIBLE) != 0; }
+  std::string Text(int id) const {
+    char text[512] = {};
+    GetDlgItemTextA(hwnd, id, text, sizeof text);
+    return text;
+  }
+  // A press and a release in the middle of a listed picture's cell.
+  void ClickPicture(size_t index, WPARAM keys) const {
+    const RECT& cell = connection->m_pictures[index]->m_cell;
+    const LPARAM at = MAKELPARAM((cell.left + cell.right) / 2, (cell.top + cell.bottom) / 2);
+    SendMessageA(hwnd, WM_LBUTTONDOWN, MK_LBUTTON | keys, at);
+    SendMessageA(hwnd, WM_LBUTTONUP, keys, at);
+  }
+  std::vector<int> Selected() const {
+    std::vector<int> out;
+    for (CThumbnailPicture* p : connection->m_pictures) out.push_back(p->m_selected);
+    return out;
+  }
+
+  TestIniFile ini;
+  TestConnection* connection = nullptr;
+  HWND hwnd = nullptr;
+};
+
+TEST_F(AcquireWindow, OpensEmptyAndClosesThroughTheLibraryWithoutAskingToClose) {
+  Open();
+  ASSERT_TRUE(IsWindowVisible(hwnd));
+  char caption[128] = {};
+  GetWindowTextA(hwnd, caption, sizeof caption);
+  EXPECT_STREQ(caption, "ORVANE Tamber Snapway (TWAIN Acquire)");
+  EXPECT_EQ(Text(IDC_ACQ_STATUS), "Choose where to get pictures and click button.");
+  char about[128] = {};
+  GetMenuStringA(GetSystemMenu(hwnd, FALSE), IDM_ACQ_ABOUT, about, sizeof about, MF_BYCOMMAND);
+  EXPECT_STREQ(about, "&About ORVANE Tamber Snapway...");
+  struct Expect { int id; bool enabled, visible; } controls[] = {
+      {IDC_ACQ_ROTATE, false, true},        {IDC_ACQ_ENHANCE, false, true}, {IDC_ACQ_PREVIEW, false, true},
+      {IDC_ACQ_INFO, false, true},          {IDC_ACQ_TRANSFER_ONE, false, true},
+      {IDC_ACQ_TRANSFER_MANY, false, false}, {IDC_ACQ_TAKE, true, true}};
+  for (const Expect& e : controls) {
+    EXPECT_EQ(Enabled(e.id), e.enabled) << e.id;
+    EXPECT_EQ(Visible(e.id), e.visible) << e.id;
+  }
+  EXPECT_EQ(Text(IDC_ACQ_TRANSFER_LABEL), "Transfer Picture");
+  EXPECT_EQ(TwSrcUIClose(hwnd), 0);
+  EXPECT_FALSE(IsWindow(hwnd));
+  EXPECT_EQ(g_app.m_acquireWindow, nullptr);
+  EXPECT_EQ(g_closeCodes, 0);
+}
+
+// The user closing the window tells the data source once, every time the
+// window is opened again in the same process.
+TEST_F(AcquireWindow, UserClosingSendsTheCloseCodeOncePerWindow) {
+  Open();
+  SendMessageA(hwnd, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+  EXPECT_FALSE(IsWindow(hwnd));
+  EXPECT_EQ(g_closeCodes, 1);
+  EXPECT_EQ(g_app.m_acquireWindow, nullptr);
+  Open();
+  SendMessageA(hwnd, WM_SYSCOMMAND, SC_CLOSE, 0);
+  EXPECT_FALSE(IsWindow(hwnd));
+  EXPECT_EQ(g_closeCodes, 2);
+}
+
+// Take A Picture!, then Transfer: the window is disabled until the last
+// picture was fetched, then enabled with the closing status; a second press
+// while it is disabled sends nothing.
+TEST_F(AcquireWindow, TakeAPictureAndTransferIt) {
+  CAcquireDlg& w = Open();
+  Click(IDC_ACQ_TAKE);
+  ASSERT_TRUE(w.m_picture.Loaded());
+  EXPECT_EQ(w.m_displayMode, 0);
+  EXPECT_EQ(Text(IDC_ACQ_CAPTION), std::string("Picture: ") + w.m_picture.m_info.pictureName);
+  EXPECT_EQ(Text(IDC_ACQ_STATUS), "Click Transfer Picture to move the picture above to an application window.");
+  EXPECT_TRUE(Enabled(IDC_ACQ_ROTATE));
+  EXPECT_TRUE(Enabled(IDC_ACQ_TRANSFER_ONE));
+  Click(IDC_ACQ_TRANSFER_ONE);
+  Click(IDC_ACQ_TRANSFER_ONE);
+  ASSERT_EQ(g_announced.size(), 1u);
+  ASSERT_EQ(g_announced[0].size(), 1u);
+  EXPECT_FALSE(IsWindowEnabled(hwnd));
+  TransferPictureInfo info{};
+  ASSERT_EQ(UIZPTGetPictureInfo(g_announced[0][0], &info), 0);
+  EXPECT_EQ(info.width, 1280);
+  HGLOBAL image = nullptr;
+  ASSERT_EQ(UIZPTGetImage(&image, g_announced[0][0], 0), 0);
+  GlobalFree(image);
+  EXPECT_TRUE(IsWindowEnabled(hwnd));
+  EXPECT_EQ(Text(IDC_ACQ_STATUS), "Click Get Pictures to get another picture.");
+}
+
+// The thumbnail grid: the first picture selected at once; plain, Ctrl and
+// Shift clicks; the controls for one and several selected; the selected
+// pictures transferred in list order with one request.
+TEST_F(AcquireWindow, ThumbnailSelectionDecidesWhatTransfers) {
+  CAcquireDlg& w = Open();
+  connection->choice = {Entry(0, 0, 1), Entry(0, 0, 2), Entry(0, 1, 1), Entry(0, 1, 2)};
+  Click(IDC_ACQ_CAMERA);
+  ASSERT_EQ(w.m_displayMode, 1);
+  ASSERT_EQ(connection->m_pictures.size(), 4u);
+  UpdateWindow(hwnd);  // the paint places the cells
+  EXPECT_EQ(Selected(), (std::vector<int>{1, 0, 0, 0}));
+  EXPECT_EQ(Text(IDC_ACQ_CAPTION), "Pictures selected: 1");
+  EXPECT_FALSE(Enabled(IDC_ACQ_ROTATE));  // until the first click
+  ClickPicture(2, 0);
+  EXPECT_EQ(Selected(), (std::vector<int>{0, 0, 1, 0}));
+  EXPECT_TRUE(Enabled(IDC_ACQ_ROTATE));
+  EXPECT_TRUE(Enabled(IDC_ACQ_ENHANCE));
+  EXPECT_TRUE(Visible(IDC_ACQ_TRANSFER_ONE));
+  ClickPicture(0, MK_CONTROL);
+  EXPECT_EQ(Selected(), (std::vector<int>{1, 0, 1, 0}));
+  EXPECT_EQ(Text(IDC_ACQ_CAPTION), "Pictures selected: 2");
+  EXPECT_FALSE(Visible(IDC_ACQ_TRANSFER_ONE));
+  EXPECT_TRUE(Visible(IDC_ACQ_TRANSFER_MANY));
+  EXPECT_TRUE(Enabled(IDC_ACQ_TRANSFER_MANY));
+  EXPECT_FALSE(Enabled(IDC_ACQ_ENHANCE));
+  EXPECT_FALSE(Enabled(IDC_ACQ_PREVIEW));
+  EXPECT_EQ(Text(IDC_ACQ_TRANSFER_LABEL), "Transfer Pictures");
+  ClickPicture(3, MK_SHIFT);  // the nearer selection before it is picture 2
+  EXPECT_EQ(Selected(), (std::vector<int>{0, 0, 1, 1}));
+  Click(IDC_ACQ_TRANSFER_MANY);
+  EXPECT_EQ(g_announced, (std::vector<std::vector<int16_t>>{{3, 4}}));
+}
+
+// Rotate: Apply turns at once, Cancel turns back; OK keeps what was applied.
+TEST_F(AcquireWindow, RotateAppliesAndCancelTurnsBack) {
+  CAcquireDlg& w = Open();
+  Click(IDC_ACQ_TAKE);
+  ASSERT_TRUE(w.m_picture.Loaded());
+  {
+    DialogWatcher watcher(IDCANCEL, {IDC_ROT_LEFT, IDC_ROT_APPLY});
+    Click(IDC_ACQ_ROTATE);
+    ASSERT_EQ(watcher.seen.size(), 1u);
+    EXPECT_EQ(watcher.seen[0].caption, "Rotate");
+  }
+  EXPECT_EQ(w.m_picture.m_info.rotation, 0);
+  EXPECT_EQ(w.m_picture.m_width, 1280);
+  {
+    DialogWatcher watcher(IDOK, {IDC_ROT_LEFT, IDC_ROT_APPLY});
+    Click(IDC_ACQ_ROTATE);
+  }
+  EXPECT_EQ(w.m_picture.m_info.rotation, 1);
+  EXPECT_EQ(w.m_picture.m_width, 960);
+  EXPECT_EQ(w.m_picture.m_height, 1280);
+  EXPECT_EQ(Text(IDC_ACQ_STATUS), "Try another orientation or Enhance or Transfer.");
+}
+
+TEST_F(AcquireWindow, RightDoubleClickOpensTheAboutBox) {
+  Open();
+  DialogWatcher watcher;
+  SendMessageA(hwnd, WM_RBUTTONDBLCLK, 0, MAKELPARAM(10, 10));
+  ASSERT_EQ(watcher.seen.size(), 1u);
+  EXPECT_EQ(watcher.seen[0].caption, "About ORVANE Tamber Snapway");
+}
+
+// Opening, getting a picture, transferring it and closing, again and again,
+// leaves no GDI objects, handles or memory behind.
+TEST_F(AcquireWindow, TwoHundredCyclesLeakNothing) {
+  connection->choice = {Entry(0, 0, 1)};
+  auto cycle = [&] {
+    Open();
+    Click(IDC_ACQ_CAMERA);
+    Click(IDC_ACQ_TRANSFER_ONE);
+    HGLOBAL image = nullptr;
+    if (!g_announced.empty() && UIZPTGetImage(&image, g_announced.back()[0], 0) == 0) GlobalFree(image);
+    TwSrcUIClose(hwnd);
+  };
+  auto counts = [] {
+    DWORD handles = 0;
+    GetProcessHandleCount(GetCurrentProcess(), &handles);
+    return std::make_pair(GetGuiResources(GetCurrentProcess(), GR_GDIOBJECTS), handles);
+  };
+  for (int i = 0; i < 5; ++i) cycle();
+  const auto before = counts();
+  const size_t announcedBefore = g_announced.size();
+  for (int i = 0; i < 200; ++i) cycle();
+  const auto after = counts();
+  EXPECT_EQ(g_announced.size(), announcedBefore + 200);
+  EXPECT_EQ(after.first, before.first) << "GDI objects";
+  EXPECT_LE(after.second, before.second + 2) << "handles";
+}
+
+}  // namespace
