@@ -303,8 +303,9 @@ void Acquire(bool showUI, const std::string& mech, const std::string& outDir, in
       } while (pending.Count > 0);
       transferred = true;
       // Without the window the source asks to be closed after its last
-      // transfer; after a failed one it does not, so wait only briefly then.
-      if (!showUI) deadline = GetTickCount() + (allDone ? 5000 : 500);
+      // transfer: the request is queued by then and comes with the next
+      // messages. After a failed transfer it does not come.
+      if (!showUI) deadline = GetTickCount() + (allDone ? 1000 : 300);
     } else if (event.TWMessage == MSG_CLOSEDSREQ) {
       std::printf("event: MSG_CLOSEDSREQ\n");
       done = true;
