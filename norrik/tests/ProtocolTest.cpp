@@ -5,6 +5,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <random>
@@ -48,7 +49,7 @@ TEST(Crc, KnownValues) {
 
 TEST(FrameReader, FindsEveryFrameHoweverTheBytesArrive) {
   std::vector<Frame> frames;
-  for (size_t n : {size_t{0}, size_t{1}, size_t{100}, kChunkSize, kMaxPayload}) {
+  for (size_t n : {size_t{0}, size_t{1}, size_t{100}, kMaxPiece, kMaxPayload}) {
     Frame f;
     f.command = static_cast<uint8_t>(n & 0x7F);
     f.flags = kReply;
@@ -180,9 +181,9 @@ TEST_F(LinkTest, SilenceAndPersistentDamageGiveTheirCodes) {
   ASSERT_EQ(link.Open(115200, hello), kLinkOk);
   std::vector<uint8_t> reply;
   line->silent = true;
-  const uint64_t start = line->microseconds;
+  const double start = line->microseconds;
   EXPECT_EQ(link.Exchange(kGetStatus, {}, reply), kLinkNoAnswer);
-  EXPECT_LT(line->microseconds - start, 4'000'000u);
+  EXPECT_LT(line->microseconds - start, 4e6);
   line->silent = false;
   line->damageReplies = 10;
   EXPECT_EQ(link.Exchange(kGetStatus, {}, reply), kLinkDamaged);
@@ -250,23 +251,33 @@ class DriverHostTest : public CameraFixture {
   NrkCameraBlock block{};
 };
 
-TEST_F(DriverHostTest, TablesNeverOutgrowWhatTheLastStatusAnnounced) {
+// An honest camera that gains an album and pictures between the caller's status
+// and its table calls: what no longer fits the caller's tables is refused and
+// nothing is written; after a new status the same calls work.
+TEST_F(DriverHostTest, TablesThatOutgrewTheLastStatusAreRefusedUntouched) {
   NrkStatus48 s48;
   NrkStatus60 s60;
   ASSERT_EQ(NrkGetStatus(&block, &s48, &s60), NRK_OK);
   ASSERT_EQ(s60.albumsOnCard, 2);
-  // The camera gains an album after the caller sized its table.
-  ASSERT_EQ(NrkAlbumSetActive(&block, 3), NRK_OK);
+  ASSERT_EQ(NrkAlbumSetActive(&block, 3), NRK_OK);  // FAMILY, new on the card
   ThumbnailInfo ti{};
   ASSERT_EQ(NrkTakePicture(&block, 1, 0, &ti, nullptr), NRK_OK);
-  std::vector<NrkAlbumEntry> table(s60.albumsOnCard + 1);  // exact size: ASan catches an overrun
+  std::vector<NrkAlbumEntry> table(s60.albumsOnCard + 2);  // one guard entry
+  std::memset(table.data(), 0x5A, table.size() * sizeof table[0]);
+  EXPECT_EQ(NrkAlbumGetAllName(&block, 1, table.data()), NRK_ERR_BUFFER);
+  for (size_t i = 0; i < table.size() * sizeof table[0]; ++i)
+    ASSERT_EQ(reinterpret_cast<uint8_t*>(table.data())[i], 0x5A) << "byte " << i;
+  std::vector<char> names(15 * s48.picturesOnCard + 15, 'g');
+  EXPECT_EQ(NrkAlbumGetPictureName(&block, 1, -1, names.data()), NRK_ERR_BUFFER);
+  EXPECT_EQ(std::count(names.begin(), names.end(), 'g'), static_cast<long>(names.size()));
+
+  ASSERT_EQ(NrkGetStatus(&block, &s48, &s60), NRK_OK);
+  table.assign(s60.albumsOnCard + 1, NrkAlbumEntry{});
   ASSERT_EQ(NrkAlbumGetAllName(&block, 1, table.data()), NRK_OK);
-  EXPECT_STREQ(table[2].name, "PARTY");
-  std::vector<char> names(15 * table[2].count);
-  ASSERT_EQ(NrkAlbumSetActive(&block, 2), NRK_OK);
-  ASSERT_EQ(NrkTakePicture(&block, 1, 0, &ti, nullptr), NRK_OK);  // PARTY now holds one more
-  ASSERT_EQ(NrkAlbumGetPictureName(&block, 1, 2, names.data()), NRK_OK);
-  EXPECT_STREQ(names.data(), "TMB00006.ZPT");
+  EXPECT_STREQ(table[3].name, "FAMILY");
+  names.assign(15 * s48.picturesOnCard, 0);
+  ASSERT_EQ(NrkAlbumGetPictureName(&block, 1, -1, names.data()), NRK_OK);
+  EXPECT_STREQ(&names[15 * 2], "TMB00007.ZPT");
 }
 
 TEST_F(DriverHostTest, FullPictureThroughTheDriverWithProgress) {
@@ -284,7 +295,7 @@ TEST_F(DriverHostTest, FullPictureThroughTheDriverWithProgress) {
                        4};
   line->damageReplies = 2;
   ASSERT_EQ(NrkGetCameraPicture(&block, 0, 0, &ti, &rb, &ob, &hook), NRK_OK);
-  EXPECT_GT(steps, 10);
+  EXPECT_GE(steps, 3);  // one step a burst
   NrkBuffer small{out.data(), 100, {0, 0}};
   EXPECT_EQ(NrkGetCameraPicture(&block, 0, 0, &ti, &rb, &small, nullptr), NRK_ERR_BUFFER);
   NrkBuffer shortRaw{raw.data(), 100, {0, 0}};
