@@ -43,7 +43,9 @@ class Pacer {
   void Cross(size_t n, Clock::time_point& free) {
     if (!bps_) return;
     const auto now = Clock::now();
-    if (free < now) free = now;  // the line was idle
+    // Idle: start counting afresh. Lateness below a millisecond is the sleep's
+    // own, and is not charged again to the next piece.
+    if (free + std::chrono::milliseconds(1) < now) free = now;
     free += std::chrono::microseconds(static_cast<uint64_t>(n) * 10'000'000ull / bps_);
     std::this_thread::sleep_until(free);
   }

@@ -266,6 +266,10 @@ PictureAddress AddressOf(int32_t memory, int32_t album, int32_t picture) {
   return {static_cast<uint8_t>(memory), static_cast<int16_t>(album), static_cast<int16_t>(picture)};
 }
 
+// No picture of the camera comes near this (an uncompressed one is 3.7 MB): a
+// larger size in a record is a reply that does not fit.
+constexpr uint32_t kMaxNativeSize = 16u << 20;
+
 // A picture's record without its thumbnail's pixels.
 NrkStatus GetInfo(NrkSession* s, int32_t memory, int32_t album, int32_t picture, PictureRecord& r) {
   NrkStatus rc = CheckAddress(memory, album, picture);
@@ -277,7 +281,7 @@ NrkStatus GetInfo(NrkSession* s, int32_t memory, int32_t album, int32_t picture,
   rc = s->link->Exchange(kGetInfo, w.bytes, reply, 300, 100);
   if (rc != NRK_OK) return rc;
   if (!DecodePictureRecord(reply, r)) return NRK_ERR_PROTOCOL;
-  if (r.nativeSize > 0x7FFFFFFFu) return NRK_ERR_PROTOCOL;
+  if (r.nativeSize > kMaxNativeSize) return NRK_ERR_PROTOCOL;
   r.number = static_cast<int16_t>(picture);  // numbered as the caller addressed it
   return NRK_OK;
 }

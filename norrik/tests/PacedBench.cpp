@@ -84,7 +84,7 @@ void PacedFetches(benchmark::State& state) {
 BENCHMARK(PacedFetches)
     ->ArgName("damage_ppm")
     ->Arg(0)->Arg(10)->Arg(80)->Arg(100)
-    ->Iterations(3)
+    ->Iterations(5)
     ->UseManualTime()
     ->Unit(benchmark::kSecond);
 BENCHMARK_MAIN();

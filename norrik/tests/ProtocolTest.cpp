@@ -13,6 +13,7 @@
 
 #include "CameraModel.h"
 #include "LineFaults.h"
+#include "HostFixture.h"
 #include "Loopback.h"
 #include "norrik/Norrik.h"
 #include "norrik/driver/Driver.h"
@@ -22,6 +23,9 @@
 #include "norrik/protocol/Link.h"
 
 using namespace norrik::proto;
+using hosttest::CameraFixture;
+using hosttest::DriverHostTest;
+using hosttest::BorrowedLine;
 
 namespace {
 
@@ -121,23 +125,6 @@ TEST(FrameReader, OversizedLengthIsNoise) {
   EXPECT_EQ(f.command, kPing);
 }
 
-class CameraFixture : public ::testing::Test {
- protected:
-  void SetUp() override {
-    char tmpl[] = "/tmp/norrik-host-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir = tmpl;
-    camera = std::make_unique<tamber::CameraModel>(dir + "/state");
-    std::string error;
-    ASSERT_TRUE(camera->Load(error)) << error;
-    line = std::make_unique<tamber::LoopbackLine>(*camera);
-  }
-  void TearDown() override { std::filesystem::remove_all(dir); }
-  std::string dir;
-  std::unique_ptr<tamber::CameraModel> camera;
-  std::unique_ptr<tamber::LoopbackLine> line;
-};
-
 class LinkTest : public CameraFixture {};
 
 TEST_F(LinkTest, OpensAtTheAgreedSpeed) {
@@ -210,46 +197,6 @@ TEST_F(LinkTest, StateSurvivesARestartOfTheCamera) {
   EXPECT_EQ(again.memory(0).pictures.back().name, "TMB00007.ZPT");
   EXPECT_FALSE(std::filesystem::exists(dir + "/state/state.tmp"));
 }
-
-// ---- The driver API over the in-process line ----
-
-tamber::LoopbackLine* gLine = nullptr;
-
-class BorrowedLine final : public ByteChannel {
- public:
-  int Read(uint8_t* b, size_t n, int t) override { return gLine->Read(b, n, t); }
-  bool Write(const uint8_t* d, size_t n) override { return gLine->Write(d, n); }
-  bool SetSpeed(uint32_t bps) override { return gLine->SetSpeed(bps); }
-  uint32_t NowMs() override { return gLine->NowMs(); }
-};
-
-std::unique_ptr<ByteChannel> OpenLoopback(int, int16_t& status) {
-  status = 0;
-  return std::make_unique<BorrowedLine>();
-}
-
-class DriverHostTest : public CameraFixture {
- protected:
-  void SetUp() override {
-    CameraFixture::SetUp();
-    gLine = line.get();
-    norrik::SetChannelOpener(&OpenLoopback);
-    int16_t version = NRK_VERSION;
-    ASSERT_EQ(NrkOpenDriver(&version, &driver), NRK_OK);
-    block.driver = &driver;
-    block.port = 1;
-    block.mode = NRK_MODE_CAMERA;
-    block.speed = 2304;
-    ASSERT_EQ(NrkOpenCamera(&block), NRK_OK);
-  }
-  void TearDown() override {
-    EXPECT_EQ(NrkCloseDriver(&driver), NRK_OK);
-    norrik::SetChannelOpener(nullptr);
-    CameraFixture::TearDown();
-  }
-  NrkDriverBlock driver{};
-  NrkCameraBlock block{};
-};
 
 // An honest camera that gains an album and pictures between the caller's status
 // and its table calls: what no longer fits the caller's tables is refused and
