@@ -42,6 +42,7 @@ Link::Wait Link::Await(uint8_t seq, int firstMs, int capMs, const std::function<
     while (v == Verdict::kWait && reader_.Next(f)) {
       if (!(f.flags & kReply) || f.sequence != seq) continue;  // stale or foreign
       if (f.flags & kNak) {
+        ++stats_.naks;
         v = Verdict::kResend;  // the camera got our request damaged
         break;
       }

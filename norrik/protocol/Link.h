@@ -38,7 +38,7 @@ enum LinkResult : int16_t {
 
 struct LinkStats {
   uint64_t bytesSent = 0, bytesReceived = 0;
-  uint32_t exchanges = 0, resends = 0, damagedFrames = 0, timeouts = 0;
+  uint32_t exchanges = 0, resends = 0, damagedFrames = 0, timeouts = 0, naks = 0;
 };
 
 // What one burst brought: sound pieces, damaged ones, and whether its end was seen.

@@ -61,7 +61,9 @@ class PtyChannel final : public norrik::proto::ByteChannel {
 class EmulatorProcess {
  public:
   // Starts the emulator; pacing holds the line to its speed.
-  EmulatorProcess(const std::string& binary, bool pacing, const std::vector<std::string>& faults = {}) {
+  // TAMBER_CAMERA, when set, names another emulator binary (as for with-camera).
+  EmulatorProcess(std::string binary, bool pacing, const std::vector<std::string>& faults = {}) {
+    if (const char* other = std::getenv("TAMBER_CAMERA")) binary = other;
     char tmpl[] = "/tmp/norrik-pty-XXXXXX";
     if (!::mkdtemp(tmpl)) return;
     dir_ = tmpl;
