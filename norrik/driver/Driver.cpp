@@ -942,10 +942,9 @@ NrkStatus NRKAPI NrkDeletePicture(NrkCameraBlock* camera, int32_t memory, int32_
     NrkSession* s = nullptr;
     const NrkStatus rc = CameraOf(camera, s);
     if (rc != NRK_OK) return rc;
-    if (ValidMemory(memory) != NRK_OK || album < -1 || album > 0x7FFF || picture < 1 || picture > 0x7FFF)
-      return NRK_ERR_PARAM;
+    if (CheckAddress(memory, album, picture) != NRK_OK) return NRK_ERR_PARAM;
     ByteWriter w;
-    EncodeAddress(w, {static_cast<uint8_t>(memory), static_cast<int16_t>(album), static_cast<int16_t>(picture)});
+    EncodeAddress(w, AddressOf(memory, album, picture));
     std::vector<uint8_t> reply;
     return Converse(s, false, [&] { return s->link->Exchange(kDelete, w.bytes, reply, 0, 500); });
   });

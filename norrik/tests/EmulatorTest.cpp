@@ -56,7 +56,6 @@ class EmulatorState : public hosttest::CameraFixture {
 };
 
 TEST_F(EmulatorState, DamageIsRefusedWithAClearMessage) {
-  const std::string good = ReadState();
   struct Case { std::function<void()> damage; const char* message; } cases[] = {
       {[&] { Replace("picture 0 0", "picture 0 0 89851 . TMB00001.ZPT"); }, "damaged picture line"},
       {[&] { Replace("picture 0 0", "picture 0 0 89851 .. TMB00001.ZPT"); }, "damaged picture line"},
@@ -104,7 +103,6 @@ TEST_F(EmulatorState, DamageIsRefusedWithAClearMessage) {
     EXPECT_FALSE(Load(error)) << c.message;
     EXPECT_NE(error.find(c.message), std::string::npos) << error;
   }
-  (void)good;
 }
 
 TEST_F(EmulatorState, AStaleCounterNeverOverwritesAPicture) {

@@ -122,6 +122,6 @@ void WholePictureFetches(benchmark::State& state) {
 BENCHMARK(WholePictureFetches)
     ->ArgNames({"damage_ppm", "quality"})
     ->Args({0, 1})->Args({10, 1})->Args({80, 1})->Args({100, 1})
-    ->Iterations(20)
+    ->Iterations(200)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();
