@@ -319,7 +319,7 @@ NrkStatus Fetch(NrkSession* s, const ReadRequest& what, uint8_t* dst, Progress* 
   uint32_t next = 0;
   std::vector<Range> lost;  // ranges a burst did not bring, in order
   int stalls = 0;
-  bool recovered = false, anyData = false, sawDamage = false, misfit = false;
+  bool recovered = false, anyData = false, sawDamage = false, misfit = false, cancelled = false;
   while (have < total) {
     // One request asks again for what was lost, and for the next new part.
     ReadRequest q = what;
@@ -356,8 +356,11 @@ NrkStatus Fetch(NrkSession* s, const ReadRequest& what, uint8_t* dst, Progress* 
               got[offset + i] = 1;
               ++have;
             }
+          // Progress as the pieces come; a cancel takes effect once the burst is over.
+          if (progress && !cancelled) cancelled = !progress->Step(static_cast<int>(have * 100 / total));
         },
         br);
+    if (cancelled) return NRK_ERR_CANCELLED;
     if (rc == NRK_ERR_NO_ANSWER && !recovered) {
       // Silence: bring the session back once and go on where the picture stopped.
       recovered = true;
@@ -403,7 +406,6 @@ NrkStatus Fetch(NrkSession* s, const ReadRequest& what, uint8_t* dst, Progress* 
       if (misfit) return NRK_ERR_PROTOCOL;
       return sawDamage ? NRK_ERR_DAMAGED_LINE : anyData ? NRK_ERR_LINE_CUT : NRK_ERR_NO_ANSWER;
     }
-    if (progress && !progress->Step(static_cast<int>(have * 100 / total))) return NRK_ERR_CANCELLED;
   }
   return NRK_OK;
 }

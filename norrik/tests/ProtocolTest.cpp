@@ -242,7 +242,7 @@ TEST_F(DriverHostTest, FullPictureThroughTheDriverWithProgress) {
                        4};
   line->damageReplies = 2;
   ASSERT_EQ(NrkGetCameraPicture(&block, 0, 0, &ti, &rb, &ob, &hook), NRK_OK);
-  EXPECT_GE(steps, 3);  // one step a burst
+  EXPECT_GT(steps, 10);
   NrkBuffer small{out.data(), 100, {0, 0}};
   EXPECT_EQ(NrkGetCameraPicture(&block, 0, 0, &ti, &rb, &small, nullptr), NRK_ERR_BUFFER);
   NrkBuffer shortRaw{raw.data(), 100, {0, 0}};
