@@ -430,13 +430,11 @@ TEST_F(FaultMatrix, EveryFaultAtEveryOperation) {
         const Operation& op = ops[i];
         tamber::LineFaults lf;
         camera->faults = {};
-        for (std::string kv : {std::string(row.faults)}) {
-          size_t at = 0;
-          while (at < kv.size()) {
-            const size_t end = std::min(kv.find('\n', at), kv.size());
-            ASSERT_TRUE(tamber::ApplyFault(kv.substr(at, end - at), lf, camera->faults)) << row.faults;
-            at = end + 1;
-          }
+        const std::string kv = row.faults;
+        for (size_t at = 0; at < kv.size();) {
+          const size_t end = std::min(kv.find('\n', at), kv.size());
+          ASSERT_TRUE(tamber::ApplyFault(kv.substr(at, end - at), lf, camera->faults)) << row.faults;
+          at = end + 1;
         }
         lf.seed = static_cast<uint32_t>(1000 * round + i + 1);
         const std::string before = Snapshot(dir);
