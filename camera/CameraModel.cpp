@@ -811,7 +811,9 @@ int16_t CameraModel::DoTake(ByteReader& in, std::vector<uint8_t>& out) {
   if (!in.ok()) return NRK_ERR_PARAM;
   const int16_t rc = CheckMemory(m);
   if (rc != NRK_OK) return rc;
-  if (faults.flatBattery) return NRK_ERR_BATTERY;
+  // A battery too low to shoot is a refusal of the take: the acquire
+  // library reports it to the user (the low-battery code itself it shows as nothing).
+  if (faults.flatBattery) return NRK_ERR_REFUSED;
   if (faults.memoryFull) return NRK_ERR_MEMORY_FULL;
   Memory& mem = memories_[m];
   int album = 0;

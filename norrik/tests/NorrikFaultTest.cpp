@@ -182,7 +182,7 @@ TEST_F(Faults, CameraRefusalsGiveTheirCodesAndChangeNothing) {
   EXPECT_EQ(NrkTakePicture(&block, 1, 0, &ti, &ext), NRK_ERR_TOO_MANY_ALBUMS);
   ASSERT_EQ(NrkAlbumSetActive(&block, 0), NRK_OK);
   SetFaults("flat_battery=1\n");
-  EXPECT_EQ(NrkTakePicture(&block, 1, 0, &ti, &ext), NRK_ERR_BATTERY);
+  EXPECT_EQ(NrkTakePicture(&block, 1, 0, &ti, &ext), NRK_ERR_REFUSED);
   ASSERT_EQ(Status(), NRK_OK);
   EXPECT_EQ(s60.batteryLevel, 2) << "a flat battery shows the low step of the gauge";
   SetFaults("no_card=1\n");

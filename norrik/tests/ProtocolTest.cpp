@@ -386,7 +386,7 @@ TEST_F(DriverHostTest, FreshCameraShowsAFullBatteryAndAFlatOneRefusesToShoot) {
   EXPECT_EQ(s60.batteryLevel, 0);
   camera->faults.flatBattery = true;
   ThumbnailInfo ti{};
-  EXPECT_EQ(NrkTakePicture(&block, 0, 0, &ti, nullptr), NRK_ERR_BATTERY);
+  EXPECT_EQ(NrkTakePicture(&block, 0, 0, &ti, nullptr), NRK_ERR_REFUSED);
   ASSERT_EQ(NrkGetStatus(&block, &s48, &s60), NRK_OK);
   EXPECT_EQ(s60.batteryLevel, 2);
 }
