@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
-# Failures of window-less acquisitions, all in one twacquire process: a
-# settings file naming a port without a camera, then, against the emulator's
-# fault injection, a line cut in the middle of the picture, a camera that does
-# not answer and damage beyond what resending recovers. Each failing
-# acquisition must end in a failure or a cancel with a condition code and no
-# picture; the acquisition after it must deliver the driver's own decoding of
-# the picture; the camera's state must not change.
+# Failures of window-less acquisitions. A settings file naming a port without
+# a camera, twice in one twacquire process; then, in another, against the
+# emulator's fault injection changed between acquisitions: a line cut in the
+# middle of the picture, a camera that does not answer and damage beyond what
+# resending recovers. Each failing acquisition must end in a failure or a
+# cancel with a condition code and no picture; the acquisition after it must
+# deliver the driver's own decoding of the picture; the camera's state folder
+# must be the same at the end.
 # Usage: e2e-faults.sh ours|wine COM CAMERA RENDER
 set -u
 manager=$1 com=$2
