@@ -104,8 +104,8 @@ check_round() {
   cmp -s "$4" "$5" || fail "$what: the picture differs from the driver's own decoding ($(cmp "$4" "$5" 2>&1 | head -1))"
 }
 
-# check_failed_round LOG N WHAT: acquisition N failed or was cancelled with a
-# condition code and delivered no picture.
+# check_failed_round LOG N WHAT [DIR]: acquisition N failed or was cancelled
+# with a condition code and delivered no picture (none in DIR either).
 check_failed_round() {
   local r
   r=$(round_log "$1" "$2")
@@ -113,6 +113,7 @@ check_failed_round() {
     grep -qE '^FAIL DAT_IMAGE(NATIVE|MEM)XFER rc=3 ' <<<"$r" ||
     fail "$3: neither a failure with a condition code nor a cancel"
   grep -q '^saved: ' <<<"$r" && fail "$3: a picture was reported as transferred"
+  [ -n "${4:-}" ] && [ -e "$4/picture0.bmp" ] && fail "$3: a picture file was written"
   grep -q '^event: MSG_XFERREADY$' <<<"$r" && ! grep -q '^pending: 0$' <<<"$r" && fail "$3: the pending pictures were not ended"
   return 0
 }

@@ -3,13 +3,15 @@
 # source enabled without its window announces the camera's newest picture,
 # twacquire takes it by native, memory and file transfer, ends it (Count 0)
 # and receives the close request; the three BMP files must equal the driver's
-# own decoding of the picture file the camera holds. At each transfer size,
+# own decoding of the picture file the camera holds (nrkrender, the Windows
+# driver without a camera, and zpt-render, the same code built natively, must
+# agree on it). At each transfer size,
 # with the newest picture on the card and, with the card missing, in camera
 # memory.
-# Usage: e2e-acquire.sh ours|wine COM CAMERA RENDER
+# Usage: e2e-acquire.sh ours|wine COM CAMERA RENDER HOST-RENDER
 set -u
 manager=$1 com=$2
-CAMERA=$3 RENDER=$4
+CAMERA=$3 RENDER=$4 HOST_RENDER=$5
 top=$(cd "$(dirname "$0")/../../.." && pwd)
 work=$(mktemp -d /tmp/tamber-e2e.XXXXXX)
 . "$top/tools/acquire/tests/camera-lib.sh"
@@ -31,6 +33,9 @@ for where in card memory; do
     out="$work/$where-$size"
     mkdir -p "$out/native" "$out/memory" "$out/file"
     reference "$zpt" "$width" "$out/reference.bmp"
+    "$HOST_RENDER" "$zpt" "$width" "$out/host-reference.bmp" || fail "$where $width: zpt-render failed"
+    cmp -s "$out/reference.bmp" "$out/host-reference.bmp" ||
+      fail "$where $width: the native build of the driver's decoding differs from the Windows one"
     set_ini "$com" "$size"
     log=$(twacquire --acquire noui native "$(winpath "$out/native")" 30 \
                     --acquire noui memory "$(winpath "$out/memory")" 30 \

@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
-# Failures of window-less acquisitions, all in one twacquire process: a
-# settings file naming a port without a camera, then, against the emulator's
-# fault injection, a line cut in the middle of the picture, a camera that does
-# not answer and damage beyond what resending recovers. Each failing
-# acquisition must end in a failure or a cancel with a condition code and no
-# picture; the acquisition after it must deliver the driver's own decoding of
-# the picture; the camera's state must not change.
+# Failures of window-less acquisitions. A settings file naming a port without
+# a camera, twice in one twacquire process; then, in another, against the
+# emulator's fault injection changed between acquisitions: a line cut in the
+# middle of the picture, a camera that does not answer and damage beyond what
+# resending recovers. Each failing acquisition must end in a failure or a
+# cancel with a condition code and no picture; the acquisition after it must
+# deliver the driver's own decoding of the picture; the camera's state folder
+# must be the same at the end.
 # Usage: e2e-faults.sh ours|wine COM CAMERA RENDER
 set -u
 manager=$1 com=$2
@@ -40,26 +41,26 @@ d() { mkdir -p "$work/$1"; winpath "$work/$1"; }
 log=$(twacquire --acquire noui native "$(d 1)" 30 --acquire noui file "$(d 1b)" 30)
 echo "$log" | sed 's/^/  | /'
 check_manager "$log"
-check_failed_round "$log" 1 "a port without a camera (COM$bad)"
-check_failed_round "$log" 2 "a port without a camera (COM$bad), again"
+check_failed_round "$log" 1 "a port without a camera (COM$bad)" "$work/1"
+check_failed_round "$log" 2 "a port without a camera (COM$bad), again" "$work/1b"
 grep -q '^closed$' <<<"$log" || fail "the source did not close after the bad port"
 
 set_ini "$com" 0
 log=$(twacquire --acquire noui native "$(d 2)" 30 \
   --write "$control" "cut_after=30000 cut_ms=300" --acquire noui memory "$(d 3)" 30 \
   --write "$control" "" --acquire noui memory "$(d 4)" 30 \
-  --write "$control" "no_answer=1" --acquire noui file "$(d 5)" 30 \
-  --write "$control" "" --acquire noui file "$(d 6)" 30 \
-  --write "$control" "damage_rate=0.002" --acquire noui native "$(d 7)" 30 \
-  --write "$control" "" --acquire noui native "$(d 8)" 30)
+  --write "$control" "no_answer=1" --acquire noui native "$(d 5)" 30 \
+  --write "$control" "" --acquire noui native "$(d 6)" 30 \
+  --write "$control" "damage_rate=0.002" --acquire noui file "$(d 7)" 30 \
+  --write "$control" "" --acquire noui file "$(d 8)" 30)
 echo "$log" | sed 's/^/  | /'
 check_manager "$log"
 check_round "$log" 1 1280 "$work/2/picture0.bmp" "$work/reference.bmp" "with the port corrected"
-check_failed_round "$log" 2 "a line cut in the middle of the picture"
+check_failed_round "$log" 2 "a line cut in the middle of the picture" "$work/3"
 check_round "$log" 3 1280 "$work/4/picture0.bmp" "$work/reference.bmp" "after the cut line"
-check_failed_round "$log" 4 "a camera that does not answer"
+check_failed_round "$log" 4 "a camera that does not answer" "$work/5"
 check_round "$log" 5 1280 "$work/6/picture0.bmp" "$work/reference.bmp" "after the silent camera"
-check_failed_round "$log" 6 "damage beyond resending"
+check_failed_round "$log" 6 "damage beyond resending" "$work/7"
 check_round "$log" 7 1280 "$work/8/picture0.bmp" "$work/reference.bmp" "after the damage"
 grep -q '^twacquire: failures$' <<<"$log" || fail "twacquire did not report the failed rounds"
 stop_camera
