@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "CameraTestSupport.h"
+#include "testing/ProcessResources.h"
 #include "norrik/Norrik.h"
 
 namespace {
@@ -212,8 +213,7 @@ TEST_F(Faults, OpeningAndClosingLeaksNoHandles) {
   Close();
   ASSERT_EQ(Open(1152), NRK_OK);
   Close();
-  DWORD before = 0, after = 0;
-  ASSERT_TRUE(GetProcessHandleCount(GetCurrentProcess(), &before));
+  const unsigned before = CountProcessResources().handles;
   for (int i = 0; i < 10; ++i) {
     ASSERT_EQ(Open(1152), NRK_OK);
     ASSERT_EQ(Status(), NRK_OK);
@@ -225,8 +225,7 @@ TEST_F(Faults, OpeningAndClosingLeaksNoHandles) {
     Close();
   }
   SetFaults("");
-  ASSERT_TRUE(GetProcessHandleCount(GetCurrentProcess(), &after));
-  EXPECT_EQ(after, before);
+  EXPECT_EQ(CountProcessResources().handles, before);
   ASSERT_EQ(Open(1152), NRK_OK);
 }
 

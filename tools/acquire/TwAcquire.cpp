@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "CapabilityText.h"
+#include "testing/ProcessResources.h"
 #include "twain/Twain.h"
 
 using namespace twacquire;
@@ -328,28 +329,10 @@ void Acquire(bool showUI, const std::string& mech, const std::string& outDir, in
     std::printf("disabled\n");
 }
 
-// What the process holds, counted by probing: Wine answers 0 to
-// GetGuiResources, GetProcessHandleCount and PrivateUsage. A GDI handle's low
-// word indexes the process's GDI table (a zero high word matches any
-// generation); kernel handles are multiples of 4 and handed out lowest first.
-// Private bytes are the committed private pages of the address space.
+// What the process holds (counted by probing: see ProcessResources.h).
 void PrintResources() {
-  unsigned gdi = 0, handles = 0;
-  for (UINT_PTR i = 1; i < 0x10000; ++i)
-    if (GetObjectType(reinterpret_cast<HGDIOBJ>(i))) ++gdi;
-  for (UINT_PTR i = 4; i < 0x10000; i += 4) {
-    DWORD flags;
-    if (GetHandleInformation(reinterpret_cast<HANDLE>(i), &flags)) ++handles;
-  }
-  unsigned long long privateBytes = 0;
-  MEMORY_BASIC_INFORMATION m;
-  for (const char* p = nullptr; VirtualQuery(p, &m, sizeof m) == sizeof m;) {
-    if (m.State == MEM_COMMIT && m.Type == MEM_PRIVATE) privateBytes += m.RegionSize;
-    const char* next = static_cast<const char*>(m.BaseAddress) + m.RegionSize;
-    if (next <= p) break;
-    p = next;
-  }
-  std::printf("resources: gdi=%u handles=%u private=%llu\n", gdi, handles, privateBytes);
+  const ProcessResources r = CountProcessResources();
+  std::printf("resources: gdi=%u handles=%u private=%llu\n", r.gdiObjects, r.handles, r.privateBytes);
 }
 
 // Writes TEXT to FILE, each word on a line of its own (the camera emulator's
@@ -385,6 +368,7 @@ void Usage() {
       "  --repeat N STEP           run the next step N times\n"
       "  --resources               print the GDI objects, handles and private bytes held\n"
       "  --write FILE TEXT         write TEXT to FILE, one word a line\n"
+      "  --sleep MS                wait (a pulled cable plugged back, say)\n"
       "  --close                   close the source\n",
       kDefaultSource);
 }
@@ -410,7 +394,7 @@ int main(int argc, char** argv) {
       repeatFrom = i + 1;
       continue;
     }
-    bool needSource = a != "--list" && a != "--open" && a != "--resources" && a != "--write";
+    bool needSource = a != "--list" && a != "--open" && a != "--resources" && a != "--write" && a != "--sleep";
     if (needSource && !g_sourceOpen && !OpenSource(kDefaultSource)) break;
     if (a == "--list") ListSources();
     else if (a == "--open") { if (!g_sourceOpen && !OpenSource(next(kDefaultSource))) break; }
@@ -431,6 +415,7 @@ int main(int argc, char** argv) {
       std::string file = next("");
       WriteLines(file, next(""));
     }
+    else if (a == "--sleep") Sleep(static_cast<DWORD>(std::atoi(next("0").c_str())));
     else if (a == "--acquire") {
       std::string mode = next("ui"), mech = next("native"), dir = next(".");
       std::string seconds = next("60");

@@ -17,6 +17,7 @@
 
 #include "CameraTestSupport.h"
 #include "WinTestSupport.h"
+#include "testing/ProcessResources.h"
 #include "acquire/AcquireRecords.h"
 #include "farlow/core/AcquireApp.h"
 #include "farlow/core/CameraConnection.h"
@@ -501,11 +502,8 @@ TEST_F(Camera, RebuildingBitmapsLeaksNothing) {
   const std::vector<uint8_t> pixels(thumb.m_pixels, thumb.m_pixels + 80 * 60 * 3);
   CFullPicture full;
   auto counts = [] {
-    return std::make_pair(GetGuiResources(GetCurrentProcess(), GR_GDIOBJECTS), [] {
-      DWORD n = 0;
-      GetProcessHandleCount(GetCurrentProcess(), &n);
-      return n;
-    }());
+    const ProcessResources r = CountProcessResources();
+    return std::make_pair(r.gdiObjects, r.handles);
   };
   const PictureInfo info = thumb.m_info;
   for (int i = 0; i < 3; ++i) {
