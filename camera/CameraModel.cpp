@@ -1,6 +1,7 @@
 // The emulated camera's state, its storage in the state folder and its commands.
 #include "CameraModel.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -9,6 +10,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <thread>
 
@@ -40,17 +42,43 @@ std::string Hex(const std::string& s) {
   return h.empty() ? "-" : h;
 }
 
-std::string Unhex(const std::string& h) {
-  std::string s;
-  if (h == "-") return s;
-  for (size_t i = 0; i + 1 < h.size(); i += 2) s.push_back(static_cast<char>(std::stoi(h.substr(i, 2), nullptr, 16)));
-  return s;
+int HexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
 }
 
-// Writes a file so that an interrupted write leaves the old one: temp, fsync, rename.
+// "-" is the empty text; anything but pairs of hex digits is damage.
+bool Unhex(const std::string& h, std::string& out) {
+  out.clear();
+  if (h == "-") return true;
+  if (h.empty() || h.size() % 2 != 0) return false;
+  for (size_t i = 0; i < h.size(); i += 2) {
+    const int hi = HexDigit(h[i]), lo = HexDigit(h[i + 1]);
+    if (hi < 0 || lo < 0) return false;
+    out.push_back(static_cast<char>(hi * 16 + lo));
+  }
+  return true;
+}
+
+// A picture file's name as the state lists it: plain characters, no path, no "." or "..".
+bool IsPlainFileName(const std::string& f) {
+  if (f.empty() || f == "." || f == ".." || f.size() > 64) return false;
+  for (char c : f)
+    if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '_' ||
+          c == '.'))
+      return false;
+  return true;
+}
+
+// Writes a file so that an interrupted write leaves the old one: temp, fsync,
+// rename. Neither the temp file nor the target is followed if it is a link: a
+// leftover temp is removed and made afresh, and the rename replaces a link itself.
 bool WriteAtomically(const std::string& path, const void* data, size_t size) {
   const std::string tmp = path + ".tmp";
-  const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  ::unlink(tmp.c_str());
+  const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
   if (fd < 0) return false;
   const uint8_t* p = static_cast<const uint8_t*>(data);
   size_t done = 0;
@@ -171,6 +199,10 @@ bool CameraModel::Load(std::string& error) {
     return true;
   }
   std::string line;
+  const auto damaged = [&] {
+    error = "damaged line in " + dir_ + "/state: " + line;
+    return false;
+  };
   std::getline(in, line);
   if (line != "tamber-state 1") {
     error = "unknown state file format in " + dir_;
@@ -196,10 +228,14 @@ bool CameraModel::Load(std::string& error) {
     } else if (key == "clock_offset") {
       s >> clockOffset_;
     } else if (key == "user_name") {
-      std::string h; s >> h; userName_ = Unhex(h).substr(0, 32);
+      std::string h, text;
+      s >> h;
+      if (!Unhex(h, text)) return damaged();
+      userName_ = text.substr(0, 32);
     } else if (key == "available") {
-      int i; std::string h; s >> i >> h;
-      if (i >= 0 && i < 8) available_[i] = Unhex(h).substr(0, 14);
+      int i = -1; std::string h, text; s >> i >> h;
+      if (!s || !Unhex(h, text)) return damaged();
+      if (i >= 0 && i < 8) available_[i] = text.substr(0, 14);
     } else if (key == "active") {
       s >> activeAlbum_;
       if (activeAlbum_ < 0 || activeAlbum_ > 8) activeAlbum_ = 0;
@@ -211,17 +247,70 @@ bool CameraModel::Load(std::string& error) {
       s >> batteryLevel_;
       if (batteryLevel_ < kBatteryFull || batteryLevel_ > kBatteryLow) batteryLevel_ = kBatteryFull;
     } else if (key == "album") {
-      int m; std::string h; s >> m >> h;
-      if (m == 0 || m == 1) memories_[m].albums.push_back(Unhex(h));
+      int m = -1; std::string h, text; s >> m >> h;
+      if (!s || !Unhex(h, text) || (m != 0 && m != 1)) return damaged();
+      if (memories_[m].albums.size() >= kMaxAlbumsPerMemory) {
+        error = "more than " + std::to_string(kMaxAlbumsPerMemory) + " albums in one memory in " + dir_ + "/state";
+        return false;
+      }
+      memories_[m].albums.push_back(text);
     } else if (key == "picture") {
-      int m; StoredPicture p; s >> m >> p.album >> p.size >> p.file >> p.name;
+      int m = -1; StoredPicture p; s >> m >> p.album >> p.size >> p.file >> p.name;
       if (!s || (m != 0 && m != 1) || p.album < 0 || p.album > static_cast<int>(memories_[m].albums.size()) ||
-          p.file.find('/') != std::string::npos) {
+          !IsPlainFileName(p.file)) {
         error = "damaged picture line in " + dir_ + "/state: " + line;
         return false;
       }
       memories_[m].pictures.push_back(p);
     }
+  }
+  return Check(error);
+}
+
+bool CameraModel::Check(std::string& error) {
+  std::set<std::string> files;
+  uint32_t highest = 0;
+  for (int m = 0; m < 2; ++m) {
+    const Memory& mem = memories_[m];
+    if (mem.pictures.size() > kMaxPicturesPerMemory) {
+      error = "more pictures in memory " + std::to_string(m) + " than the camera can list, in " + dir_ + "/state";
+      return false;
+    }
+    uint64_t used = 0;
+    for (const auto& p : mem.pictures) {
+      // Each file belongs to one picture: two lines sharing one would lose a picture at the next delete.
+      if (!files.insert(p.file).second) {
+        error = "two pictures share the file " + p.file + " in " + dir_ + "/state";
+        return false;
+      }
+      struct stat st {};
+      const std::string path = dir_ + "/pictures/" + p.file;
+      if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || static_cast<uint64_t>(st.st_size) != p.size) {
+        error = "picture file " + path + " is missing, not a plain file or not of its listed size";
+        return false;
+      }
+      used += p.size;
+      unsigned number = 0;
+      if (std::sscanf(p.name.c_str(), "TMB%5u", &number) == 1) highest = std::max<uint32_t>(highest, number);
+    }
+    if (used > mem.capacity) {
+      error = "memory " + std::to_string(m) + " holds more than its capacity in " + dir_ + "/state";
+      return false;
+    }
+  }
+  // The counter names the next picture: it must stay above every picture there is.
+  if (picturesTaken_ < highest) picturesTaken_ = highest;
+  // Leftovers of an interrupted write or delete: temp files, and picture files no line names.
+  ::unlink((dir_ + "/state.tmp").c_str());
+  if (DIR* d = ::opendir((dir_ + "/pictures").c_str())) {
+    std::vector<std::string> orphans;
+    while (dirent* e = ::readdir(d)) {
+      const std::string name = e->d_name;
+      if (name == "." || name == "..") continue;
+      if (!files.count(name)) orphans.push_back(name);
+    }
+    ::closedir(d);
+    for (const auto& name : orphans) ::unlink((dir_ + "/pictures/" + name).c_str());
   }
   return true;
 }
@@ -284,6 +373,8 @@ std::tm CameraModel::CameraTime() const {
 
 int16_t CameraModel::AddPicture(int m, int album, uint32_t seed, int quality, bool flash, int* outIndex,
                                 std::vector<uint8_t>* made) {
+  Memory& mem = memories_[m];
+  if (mem.pictures.size() >= kMaxPicturesPerMemory) return NRK_ERR_MEMORY_FULL;
   const std::string name = PictureName(picturesTaken_ + 1);
   std::vector<uint8_t> data;
   if (made) {
@@ -291,13 +382,15 @@ int16_t CameraModel::AddPicture(int m, int album, uint32_t seed, int quality, bo
   } else if (!MakePicture(seed, quality, flash, CameraTime(), name.c_str(), data)) {
     return NRK_ERR_STORAGE;
   }
-  Memory& mem = memories_[m];
   if (mem.Used() + data.size() > mem.capacity) return NRK_ERR_MEMORY_FULL;
   StoredPicture p;
   p.name = name;
   p.file = std::to_string(m) + "-" + name;
   std::transform(p.file.begin(), p.file.end(), p.file.begin(), [](char c) { return c == '.' ? '_' : c; });
   p.file += ".zpt";
+  for (int i = 0; i < 2; ++i)
+    for (const auto& other : memories_[i].pictures)
+      if (other.file == p.file) return NRK_ERR_STORAGE;  // never write over another picture
   p.album = album;
   p.size = static_cast<uint32_t>(data.size());
   if (!WriteAtomically(dir_ + "/pictures/" + p.file, data.data(), data.size())) return NRK_ERR_STORAGE;
@@ -311,10 +404,24 @@ int16_t CameraModel::AddPicture(int m, int album, uint32_t seed, int quality, bo
 
 const std::vector<uint8_t>* CameraModel::PictureData(const StoredPicture& p) {
   if (cachedFile_ == p.file) return &cachedData_;
-  std::ifstream in(dir_ + "/pictures/" + p.file, std::ios::binary);
-  if (!in) return nullptr;
-  std::vector<uint8_t> data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (data.size() != p.size) return nullptr;
+  // A plain file only: a link or a folder put there since the start is refused.
+  const int fd = ::open((dir_ + "/pictures/" + p.file).c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return nullptr;
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || static_cast<uint64_t>(st.st_size) != p.size) {
+    ::close(fd);
+    return nullptr;
+  }
+  std::vector<uint8_t> data(p.size);
+  size_t done = 0;
+  while (done < data.size()) {
+    const ssize_t n = ::read(fd, data.data() + done, data.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    done += static_cast<size_t>(n);
+  }
+  ::close(fd);
+  if (done != p.size) return nullptr;
   cachedFile_ = p.file;
   cachedData_ = std::move(data);
   return &cachedData_;
@@ -373,13 +480,24 @@ int16_t CameraModel::Describe(int m, int index, bool thumbnail, PictureRecord& r
     r.thumbHeight = static_cast<uint16_t>(pic.thumbnail.height);
     if (thumbnail) r.thumbnail = pic.thumbnail.rgb;
   }
+  if (hostile.thumbWidth || hostile.thumbHeight) {
+    r.thumbWidth = static_cast<uint16_t>(hostile.thumbWidth ? hostile.thumbWidth : r.thumbWidth);
+    r.thumbHeight = static_cast<uint16_t>(hostile.thumbHeight ? hostile.thumbHeight : r.thumbHeight);
+    if (thumbnail) r.thumbnail.assign(static_cast<size_t>(r.thumbWidth) * r.thumbHeight * 3, 0x7F);
+  }
   return NRK_OK;
 }
 
-void CameraModel::Handle(const Frame& request, Frame& reply) {
+void CameraModel::Handle(const Frame& request, std::vector<Frame>& replies) {
+  Frame& reply = replies[0];
   ByteReader in(request.payload);
   std::vector<uint8_t> out;
   int16_t rc = NRK_OK;
+  if (hostile.foreignCode && request.command != kHello && request.command != kPing && request.command != kBye) {
+    reply.flags = kError;
+    reply.payload = EncodeError(static_cast<int16_t>(hostile.foreignCode));
+    return;
+  }
   switch (request.command) {
     case kHello: rc = DoHello(in, out); break;
     case kBye: pendingSpeed_ = kOpeningSpeed; break;
@@ -399,7 +517,11 @@ void CameraModel::Handle(const Frame& request, Frame& reply) {
     case kGetAlbums: rc = DoGetAlbums(in, out); break;
     case kGetNames: rc = DoGetNames(in, out); break;
     case kGetInfo: rc = DoGetInfo(in, out); break;
-    case kReadData: rc = DoReadData(in, out); break;
+    case kReadData:
+      rc = DoReadData(request.payload, replies);
+      if (rc == NRK_OK) return;
+      replies.resize(1);
+      break;
     case kDelete: rc = DoDelete(in); break;
     case kTake: rc = DoTake(in, out); break;
     default: rc = NRK_ERR_UNSUPPORTED; break;
@@ -408,8 +530,51 @@ void CameraModel::Handle(const Frame& request, Frame& reply) {
     reply.flags = kError;
     reply.payload = EncodeError(rc);
   } else {
+    Lie(request.command, out);
     reply.flags = 0;
     reply.payload = std::move(out);
+  }
+}
+
+void CameraModel::Lie(uint8_t command, std::vector<uint8_t>& out) const {
+  if (!hostile.Any() || out.size() < 2) return;
+  if (command == kGetNames && (hostile.extraNames || hostile.bogusLengths)) {
+    ByteReader r(out);
+    const uint16_t count = r.U16();
+    const int extra = hostile.extraNames;
+    for (int i = 0; i < extra; ++i) {
+      ByteWriter w;
+      w.Text("TMB9" + std::to_string(10000 + i % 10000) + ".ZPT", 15);
+      out.insert(out.end(), w.bytes.begin(), w.bytes.end());
+    }
+    // A bogus count: more names claimed than the payload holds.
+    const uint16_t claimed = static_cast<uint16_t>(count + extra + (hostile.bogusLengths ? 7 : 0));
+    out[0] = static_cast<uint8_t>(claimed & 0xFF);
+    out[1] = static_cast<uint8_t>(claimed >> 8);
+  } else if (command == kGetAlbums && (hostile.extraAlbums || hostile.bogusLengths)) {
+    ByteReader r(out);
+    const uint16_t count = r.U16();
+    for (int i = 0; i < hostile.extraAlbums; ++i) {
+      ByteWriter w;
+      w.Text("EXTRA" + std::to_string(i), 16);
+      w.I32(3);
+      out.insert(out.end(), w.bytes.begin(), w.bytes.end());
+    }
+    const uint16_t claimed = static_cast<uint16_t>(count + hostile.extraAlbums + (hostile.bogusLengths ? 3 : 0));
+    out[0] = static_cast<uint8_t>(claimed & 0xFF);
+    out[1] = static_cast<uint8_t>(claimed >> 8);
+  } else if ((command == kGetInfo || command == kTake) && hostile.bogusLengths) {
+    PictureRecord r;
+    if (DecodePictureRecord(out, r)) {
+      r.nativeSize = 0x7FFFFFF0u;  // larger than any buffer
+      out = EncodePictureRecord(r);
+    }
+  } else if (command == kGetStatus && hostile.bogusLengths && out.size() >= 108) {
+    // Negative counts.
+    NrkStatus48 s;
+    std::memcpy(&s, out.data(), sizeof s);
+    s.picturesInMemory = -5;
+    std::memcpy(out.data(), &s, sizeof s);
   }
 }
 
@@ -575,22 +740,51 @@ int16_t CameraModel::DoGetInfo(ByteReader& in, std::vector<uint8_t>& out) {
   return NRK_OK;
 }
 
-int16_t CameraModel::DoReadData(ByteReader& in, std::vector<uint8_t>& out) {
-  const PictureAddress a = DecodeAddress(in);
-  const uint32_t total = in.U32();
-  const uint32_t offset = in.U32();
-  const uint32_t length = in.U16();
-  if (!in.ok() || length > kChunkSize) return NRK_ERR_PARAM;
+int16_t CameraModel::DoReadData(const std::vector<uint8_t>& in, std::vector<Frame>& replies) {
+  ReadRequest q;
+  if (!DecodeReadRequest(in, q) || q.Bytes() == 0 || q.Bytes() > kMaxBurst || q.piece < kMinPiece ||
+      q.piece > kMaxPiece || q.part > ReadRequest::kThumbnail)
+    return NRK_ERR_PARAM;
   int index = 0;
-  const int rc = Locate(a, index);
+  const int rc = Locate(q.address, index);
   if (rc != NRK_OK) return static_cast<int16_t>(rc);
-  const StoredPicture& sp = memories_[a.memory].pictures[static_cast<size_t>(index)];
-  if (sp.size != total) return NRK_ERR_NO_PICTURE;  // the picture changed since its information was read
-  if (offset > total || length > total - offset) return NRK_ERR_PARAM;
-  const std::vector<uint8_t>* data = PictureData(sp);
-  if (!data) return NRK_ERR_STORAGE;
-  out.assign(data->begin() + offset, data->begin() + offset + length);
-  bulkBytes_ += length;
+  const StoredPicture& sp = memories_[q.address.memory].pictures[static_cast<size_t>(index)];
+  const std::vector<uint8_t>* data = nullptr;
+  std::vector<uint8_t> pixels;
+  if (q.part == ReadRequest::kNative) {
+    data = PictureData(sp);
+    if (!data) return NRK_ERR_STORAGE;
+  } else {
+    PictureRecord r;
+    const int16_t d = Describe(q.address.memory, index, true, r);
+    if (d != NRK_OK) return d;
+    pixels = std::move(r.thumbnail);
+    data = &pixels;
+  }
+  // The picture changed since its information was read: refuse rather than mix.
+  if (data->size() != q.total) return NRK_ERR_NO_PICTURE;
+  for (const auto& range : q.ranges)
+    if (range.offset > q.total || range.length > q.total - range.offset) return NRK_ERR_PARAM;
+  const uint8_t seq = replies[0].sequence;
+  replies.clear();
+  for (const auto& range : q.ranges) {
+    for (uint32_t at = range.offset; at < range.offset + range.length;) {
+      const uint32_t n = std::min<uint32_t>(q.piece, range.offset + range.length - at);
+      Frame f;
+      f.command = kReadData;
+      f.sequence = seq;
+      ByteWriter w;
+      w.U32(at);
+      w.Bytes(data->data() + at, n);
+      if (hostile.pieceExtra) w.bytes.resize(w.bytes.size() + static_cast<size_t>(hostile.pieceExtra), 0xEE);
+      f.payload = std::move(w.bytes);
+      at += n;
+      replies.push_back(std::move(f));
+    }
+  }
+  if (replies.empty()) return NRK_ERR_PARAM;
+  replies.back().flags = kLast;
+  if (q.part == ReadRequest::kNative) bulkBytes_ += q.Bytes();
   return NRK_OK;
 }
 
@@ -617,7 +811,9 @@ int16_t CameraModel::DoTake(ByteReader& in, std::vector<uint8_t>& out) {
   if (!in.ok()) return NRK_ERR_PARAM;
   const int16_t rc = CheckMemory(m);
   if (rc != NRK_OK) return rc;
-  if (faults.flatBattery) return NRK_ERR_BATTERY;
+  // A battery too low to shoot is a refusal of the take: the acquire
+  // library reports it to the user (the low-battery code itself it shows as nothing).
+  if (faults.flatBattery) return NRK_ERR_REFUSED;
   if (faults.memoryFull) return NRK_ERR_MEMORY_FULL;
   Memory& mem = memories_[m];
   int album = 0;

@@ -23,6 +23,21 @@ struct CameraFaults {
   bool flatBattery = false;    // too low to shoot: the gauge shows low and taking a picture is refused
 };
 
+// A camera that lies, for the driver's tests: replies that do not fit what was
+// asked or what the camera announced before.
+struct HostileFaults {
+  int extraNames = 0;          // picture-name replies carry this many names more than there are
+  int extraAlbums = 0;         // album tables carry this many albums more than there are
+  int thumbWidth = 0;          // picture records give this thumbnail size (0: the true one),
+  int thumbHeight = 0;         //   and thumbnail reads send that many pixels
+  int foreignCode = 0;         // every command is refused with this code (0: none)
+  bool bogusLengths = false;   // counts and sizes inside replies disagree with their payloads
+  int pieceExtra = 0;          // burst pieces carry this many bytes more than asked for
+  bool Any() const {
+    return extraNames || extraAlbums || thumbWidth || thumbHeight || foreignCode || bogusLengths || pieceExtra;
+  }
+};
+
 struct StoredPicture {
   std::string file;   // under pictures/ in the state folder
   std::string name;   // the name in the camera, e.g. TMB00007.ZPT
@@ -38,6 +53,8 @@ struct Memory {
 };
 
 constexpr int kMaxAlbumsPerMemory = 8;
+// As many pictures as one names reply can list: a memory never holds more.
+constexpr size_t kMaxPicturesPerMemory = (norrik::proto::kMaxPayload - 2) / 15;
 // The battery gauge has three steps; the status LCD page draws row 16 x step of its picture.
 constexpr int kBatteryFull = 0, kBatteryLow = 2;
 
@@ -48,9 +65,10 @@ class CameraModel {
   bool Load(std::string& error);
 
   CameraFaults faults;
+  HostileFaults hostile;
 
-  // Answers one request (the payload and flags of reply are filled).
-  void Handle(const norrik::proto::Frame& request, norrik::proto::Frame& reply);
+  // Answers one request: replies[0] is filled, and a burst adds its further pieces.
+  void Handle(const norrik::proto::Frame& request, std::vector<norrik::proto::Frame>& replies);
 
   // Line speed the camera switches to once its reply to a hello has gone out; 0: none.
   uint32_t TakePendingSpeed() { uint32_t s = pendingSpeed_; pendingSpeed_ = 0; return s; }
@@ -69,7 +87,8 @@ class CameraModel {
   int16_t DoGetAlbums(norrik::proto::ByteReader& in, std::vector<uint8_t>& out);
   int16_t DoGetNames(norrik::proto::ByteReader& in, std::vector<uint8_t>& out);
   int16_t DoGetInfo(norrik::proto::ByteReader& in, std::vector<uint8_t>& out);
-  int16_t DoReadData(norrik::proto::ByteReader& in, std::vector<uint8_t>& out);
+  int16_t DoReadData(const std::vector<uint8_t>& in, std::vector<norrik::proto::Frame>& replies);
+  void Lie(uint8_t command, std::vector<uint8_t>& out) const;
   int16_t DoDelete(norrik::proto::ByteReader& in);
   int16_t DoTake(norrik::proto::ByteReader& in, std::vector<uint8_t>& out);
 
@@ -80,6 +99,8 @@ class CameraModel {
   const std::vector<uint8_t>* PictureData(const StoredPicture& p);
   bool Save();
   void Seed();
+  // Checks a loaded state for consistency and removes what an interrupted write left.
+  bool Check(std::string& error);
   // Stores a new picture (made here, or given in made) as the memory's last.
   int16_t AddPicture(int m, int album, uint32_t seed, int quality, bool flash, int* outIndex,
                      std::vector<uint8_t>* made = nullptr);

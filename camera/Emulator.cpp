@@ -31,27 +31,30 @@ void OnSignal(int) { gStop = 1; }
 
 using Clock = std::chrono::steady_clock;
 
-// Holds the output to the line's speed: ten bit times per byte.
+// Holds both directions of the line to its speed, ten bit times per byte. A
+// piece is handed on only once its last byte would have crossed the line: a
+// reply goes out no faster than the line carries it, and a request is heard
+// only when the line has carried all of it (a pty delivers it at once).
 class Pacer {
  public:
-  void SetSpeed(uint32_t bps) { bps_ = bps; start_ = Clock::now(); bytes_ = 0; }
-  void BeforeSend(size_t n) {
+  void SetSpeed(uint32_t bps) { bps_ = bps; }
+  // Waits until n more bytes have crossed in one direction; free is when that
+  // direction was last busy until.
+  void Cross(size_t n, Clock::time_point& free) {
     if (!bps_) return;
     const auto now = Clock::now();
-    auto due = start_ + std::chrono::microseconds(bytes_ * 10'000'000ull / bps_);
-    if (due < now) {  // the line was idle: start counting afresh
-      start_ = now;
-      bytes_ = 0;
-      due = now;
-    }
-    if (due > now) std::this_thread::sleep_until(due);
-    bytes_ += n;
+    // Idle: start counting afresh. Lateness below a millisecond is the sleep's
+    // own, and is not charged again to the next piece.
+    if (free + std::chrono::milliseconds(1) < now) free = now;
+    free += std::chrono::microseconds(static_cast<uint64_t>(n) * 10'000'000ull / bps_);
+    std::this_thread::sleep_until(free);
   }
+  void Send(size_t n) { Cross(n, sendFree_); }
+  void Receive(size_t n) { Cross(n, receiveFree_); }
 
  private:
   uint32_t bps_ = 0;
-  Clock::time_point start_ = Clock::now();
-  uint64_t bytes_ = 0;
+  Clock::time_point sendFree_{}, receiveFree_{};
 };
 
 struct Options {
@@ -67,7 +70,9 @@ void Usage() {
                "       [--pid-file FILE] [--control FILE] [--fault KEY=VALUE]...\n"
                "faults: no_answer=1 cut_after=BYTES cut_ms=MS damage_rate=P damage_frames=N\n"
                "        drop_frames=N fragment=1 delay_ms=MS no_card=1 memory_full=1\n"
-               "        too_many_albums=1 max_speed=BPS battery=STEP(0-2) flat_battery=1 seed=N\n");
+               "        too_many_albums=1 max_speed=BPS battery=STEP(0-2) flat_battery=1 seed=N\n"
+               "        flood_ms=MS; a lying camera: extra_names=N extra_albums=N thumb_width=W\n"
+               "        thumb_height=H foreign_code=C bogus_lengths=1 piece_extra=N\n");
 }
 
 bool ParseOptions(int argc, char** argv, Options& o) {
@@ -167,13 +172,16 @@ int main(int argc, char** argv) {
   }
   tamber::LineFaults base;
   for (const auto& f : o.faults) {
-    if (!tamber::ApplyFault(f, base, camera.faults)) {
+    if (!tamber::ApplyFault(f, base, camera.faults, camera.hostile)) {
       std::fprintf(stderr, "tamber-camera: unknown fault %s\n", f.c_str());
       return 2;
     }
   }
   const tamber::CameraFaults baseCamera = camera.faults;
-  tamber::LineFaults faults = base;
+  const tamber::HostileFaults baseHostile = camera.hostile;
+  tamber::FaultyLine line;
+  line.Arm(base, 0);
+  tamber::LineFaults& faults = line.faults;
   tamber::ControlFile control(o.control);
 
   int master = -1, slave = -1;
@@ -192,14 +200,12 @@ int main(int argc, char** argv) {
   Pacer pacer;
   uint32_t speed = norrik::proto::kOpeningSpeed;
   pacer.SetSpeed(o.pacing ? speed : 0);
-  std::mt19937 rng(faults.seed);
   Clock::time_point cutUntil{};
-  uint64_t cutBase = 0;  // picture bytes sent when the cut was asked for
   bool cutActive = false;
   bool sessionLost = false;  // after a pulled line only a hello is understood
-  const auto handler = [&](const norrik::proto::Frame& rq, norrik::proto::Frame& rp) {
+  const auto handler = [&](const norrik::proto::Frame& rq, std::vector<norrik::proto::Frame>& rp) {
     if (sessionLost && rq.command != norrik::proto::kHello) {
-      rp.flags = norrik::proto::kSilent;
+      rp[0].flags = norrik::proto::kSilent;
       return;
     }
     sessionLost = false;
@@ -225,43 +231,35 @@ int main(int argc, char** argv) {
       continue;
     }
     if (control.Changed()) {
-      faults = base;
+      tamber::LineFaults next = base;
       camera.faults = baseCamera;
-      control.Apply(faults, camera.faults);
-      rng.seed(faults.seed);
-      cutBase = camera.bulkBytesSent();
+      camera.hostile = baseHostile;
+      control.Apply(next, camera.faults, camera.hostile);
+      line.Arm(next, camera.bulkBytesSent());
     }
     if (cutActive || faults.noAnswer) continue;  // the line is dead: bytes vanish
+    pacer.Receive(static_cast<size_t>(n));
+    line.DamageRequest(in.data(), static_cast<size_t>(n));
     out.clear();
     responder.Feed(in.data(), static_cast<size_t>(n), out, handler);
     if (out.empty()) continue;
     if (faults.delayMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(faults.delayMs));
-    size_t sendBytes = out.size();
-    if (faults.cutAfter >= 0 && camera.bulkBytesSent() - cutBase >= static_cast<uint64_t>(faults.cutAfter)) {
-      // The cable is pulled in the middle of this reply.
-      faults.cutAfter = -1;
-      sendBytes /= 2;
+    if (faults.floodMs > 0) {
+      // A camera gone mad: noise for a while instead of its answer.
+      const size_t bytes = o.pacing ? std::max<size_t>(64, speed / 10 * faults.floodMs / 1000) : 200000;
+      out = line.Flood(bytes);
+    }
+    bool cut = false;
+    const size_t sendBytes = line.ShapeReply(out, camera.bulkBytesSent(), cut);
+    if (cut) {
       cutActive = true;
       cutUntil = Clock::now() + std::chrono::milliseconds(faults.cutMs);
     }
-    if (faults.dropFrames > 0) {
-      --faults.dropFrames;
-      sendBytes = 0;
-    }
-    if (sendBytes > 0 && faults.damageFrames > 0) {
-      --faults.damageFrames;
-      out[sendBytes / 2] ^= 0x5A;
-    }
-    if (faults.damageRate > 0) {
-      std::uniform_real_distribution<double> u(0.0, 1.0);
-      for (size_t i = 0; i < sendBytes; ++i)
-        if (u(rng) < faults.damageRate) out[i] ^= static_cast<uint8_t>(1u << (rng() % 8));
-    }
     size_t at = 0;
     while (at < sendBytes && !gStop) {
-      size_t piece = std::min<size_t>(sendBytes - at, 1024);
-      if (faults.fragment) piece = std::min<size_t>(piece, 1 + rng() % 31);
-      pacer.BeforeSend(piece);
+      size_t piece = std::min<size_t>(sendBytes - at, 256);
+      if (faults.fragment) piece = std::min<size_t>(piece, 1 + line.Random() % 31);
+      pacer.Send(piece);
       if (!WriteAll(master, out.data() + at, piece)) break;
       at += piece;
       if (faults.fragment) std::this_thread::sleep_for(std::chrono::microseconds(100));

@@ -2,6 +2,8 @@
 // the acquire library announces, and fetches each one for a transfer.
 #include "AcquireLink.h"
 
+#include <delayimp.h>
+
 #include <cstring>
 #include <new>
 #include <string>
@@ -19,6 +21,17 @@ PendingPictureList::~PendingPictureList() {
 }
 
 bool g_processEnding = false;
+
+namespace {
+HMODULE g_farlow = nullptr;
+
+// The delay-load helper binds the import to the library this module loaded
+// instead of loading one by name itself, so that the one reference this
+// module holds is the only one and the library goes with it.
+FARPROC WINAPI BindToLoadedLibrary(unsigned notify, PDelayLoadInfo) {
+  return notify == dliNotePreLoadLibrary ? reinterpret_cast<FARPROC>(g_farlow) : nullptr;
+}
+}  // namespace
 
 AcquireLibrary& AcquireLibrary::Get(HMODULE self) {
   // The acquire library is linked by a delay-loaded import. The link loads
@@ -41,13 +54,19 @@ AcquireLibrary& AcquireLibrary::Get(HMODULE self) {
     if (n > 0 && n < sizeof path) {
       std::string file(path, n);
       file = file.substr(0, file.find_last_of("\\/") + 1) + "Farlow.dll";
-      // Kept loaded for the life of the process, as an imported library is.
-      HMODULE farlow = LoadLibraryExA(file.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+      // Kept loaded while this module is, as an imported library is.
+      g_farlow = LoadLibraryExA(file.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+      __pfnDliNotifyHook2 = &BindToLoadedLibrary;
       // The module must be the acquire library: the import binds by name.
-      available = farlow && GetProcAddress(farlow, "_TwSrcUIOpen@12") != nullptr;
+      available = g_farlow && GetProcAddress(g_farlow, "_TwSrcUIOpen@12") != nullptr;
     }
   }
   return available ? library : none;
+}
+
+void AcquireLibrary::Unload() {
+  if (g_farlow) FreeLibrary(g_farlow);
+  g_farlow = nullptr;
 }
 
 CAcquireLink::CAcquireLink(CDataSource* source, HMODULE module) : source_(source), module_(module) {

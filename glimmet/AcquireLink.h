@@ -50,6 +50,9 @@ struct AcquireLibrary {
   // Farlow.dll beside `self`; none when that library cannot be loaded. Once
   // the process is ending, the library may already be gone: then every call fails.
   static AcquireLibrary& Get(HMODULE self);
+  // Unloads the library Get loaded; only when this module itself is unloaded,
+  // since the import stays bound to the module it was first bound to.
+  static void Unload();
 };
 
 // Set when the process ends with this module still loaded.

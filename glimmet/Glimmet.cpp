@@ -19,6 +19,9 @@ extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID reserved
       // an open window and the camera driver through it.
       glimmet::g_processEnding = reserved != nullptr;
       delete g_dataSource;
+      // The acquire library goes with the source, as an imported library
+      // does: its settings are saved now and read again at the next load.
+      if (!reserved) glimmet::AcquireLibrary::Unload();
     }
   } catch (...) {
     return FALSE;

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <deque>
 #include <memory>
 #include <new>
 #include <set>
@@ -29,10 +30,15 @@ struct NrkSession {
   ImageProcessingRecord processing{};
   NrkOutputWindow window{};
   // Table sizes the caller allocated from the last status and album table:
-  // the driver never writes more entries than those, even if the camera changed.
+  // the driver never writes more entries than those, whatever the camera says.
   int albumCount[2] = {-1, -1};
+  int memoryPictures[2] = {-1, -1};  // pictures of each memory, for album -1
   std::vector<int> pictureCount[2];
   bool busy = false;  // inside a call that runs the progress function
+  uint32_t bps = 0;       // the speed the session was opened at
+  bool lost = false;      // the camera stopped answering: greet it again before the next command
+  size_t piece = norrik::proto::kMaxPiece;  // burst piece size, following the line's damage
+  double damagePerByte = 0;                 // the line's damage as the last bursts saw it
 };
 
 namespace norrik {
@@ -68,6 +74,44 @@ NrkStatus CameraOf(NrkCameraBlock* camera, NrkSession*& s) {
   if (!s->cameraOpen) return NRK_ERR_STATE;
   if (s->mode != NRK_MODE_CAMERA || !s->link) return NRK_ERR_NO_CAMERA;
   return NRK_OK;
+}
+
+bool IsLineFailure(NrkStatus rc) {
+  return rc == NRK_ERR_NO_ANSWER || rc == NRK_ERR_DAMAGED_LINE || rc == NRK_ERR_LINE_CUT;
+}
+
+// Brings a camera that stopped answering back into the session: a ping at the
+// session's speed, and if that goes unanswered (a camera that lost power or its
+// cable went back to the opening speed) a hello and the speed change again.
+NrkStatus Recover(NrkSession* s) {
+  Link& link = *s->link;
+  std::vector<uint8_t> reply;
+  link.set_attempts(1);
+  NrkStatus rc = link.speed() == s->bps ? link.Exchange(kPing, {}, reply, 0) : static_cast<NrkStatus>(NRK_ERR_NO_ANSWER);
+  if (rc != NRK_OK) {
+    HelloReply hello;
+    link.set_attempts(2);
+    rc = link.Open(s->bps, hello);
+  }
+  link.set_attempts(4);
+  s->lost = rc != NRK_OK;
+  return rc;
+}
+
+// Runs a command's exchanges. A camera lost earlier is greeted again first; a
+// line failure brings the session back once, and a command that may run twice
+// (it reads, or sets what it sets again) is then tried again. A take or delete
+// is not: the camera may have run it and lost only its answer.
+template <typename F>
+NrkStatus Converse(NrkSession* s, bool repeatable, F&& command) {
+  if (s->lost) {
+    const NrkStatus rc = Recover(s);
+    if (rc != NRK_OK) return IsLineFailure(rc) ? rc : static_cast<NrkStatus>(NRK_ERR_NO_ANSWER);
+  }
+  NrkStatus rc = command();
+  if (!IsLineFailure(rc) || s->lost) return rc;  // lost: the command's own try to recover failed
+  if (Recover(s) == NRK_OK && repeatable) rc = command();
+  return rc;
 }
 
 // Marks the session busy for the length of a call that runs the progress function.
@@ -212,42 +256,167 @@ NrkStatus ValidMemory(int32_t memory) {
   return memory == NRK_MEMORY_CAMERA || memory == NRK_MEMORY_CARD ? NRK_OK : NRK_ERR_PARAM;
 }
 
-NrkStatus GetInfo(NrkSession* s, int32_t memory, int32_t album, int32_t picture, bool thumbnail, PictureRecord& r) {
+NrkStatus CheckAddress(int32_t memory, int32_t album, int32_t picture) {
   if (ValidMemory(memory) != NRK_OK || album < -1 || album > 0x7FFF || picture < 1 || picture > 0x7FFF)
     return NRK_ERR_PARAM;
+  return NRK_OK;
+}
+
+PictureAddress AddressOf(int32_t memory, int32_t album, int32_t picture) {
+  return {static_cast<uint8_t>(memory), static_cast<int16_t>(album), static_cast<int16_t>(picture)};
+}
+
+// No picture of the camera comes near this (an uncompressed one is 3.7 MB): a
+// larger size in a record is a reply that does not fit.
+constexpr uint32_t kMaxNativeSize = 16u << 20;
+
+// A picture's record without its thumbnail's pixels.
+NrkStatus GetInfo(NrkSession* s, int32_t memory, int32_t album, int32_t picture, PictureRecord& r) {
+  NrkStatus rc = CheckAddress(memory, album, picture);
+  if (rc != NRK_OK) return rc;
   ByteWriter w;
-  EncodeAddress(w, {static_cast<uint8_t>(memory), static_cast<int16_t>(album), static_cast<int16_t>(picture)});
-  w.U8(thumbnail ? 1 : 0);
+  EncodeAddress(w, AddressOf(memory, album, picture));
+  w.U8(0);
   std::vector<uint8_t> reply;
-  const NrkStatus rc = s->link->Exchange(kGetInfo, w.bytes, reply, thumbnail ? 14400 + 300 : 300, 100);
+  rc = s->link->Exchange(kGetInfo, w.bytes, reply, 300, 100);
   if (rc != NRK_OK) return rc;
   if (!DecodePictureRecord(reply, r)) return NRK_ERR_PROTOCOL;
-  if (thumbnail && r.thumbnail.empty()) return NRK_ERR_PROTOCOL;
+  if (r.nativeSize > kMaxNativeSize) return NRK_ERR_PROTOCOL;
   r.number = static_cast<int16_t>(picture);  // numbered as the caller addressed it
   return NRK_OK;
 }
 
-// Fetches a picture's ZPT data in chunks into dst, reporting progress.
-NrkStatus Download(NrkSession* s, int32_t memory, int32_t album, int32_t picture, uint32_t total, uint8_t* dst,
-                   Progress& progress) {
-  uint32_t offset = 0;
-  while (offset < total) {
-    const uint32_t length = std::min<uint32_t>(static_cast<uint32_t>(kChunkSize), total - offset);
-    ByteWriter w;
-    EncodeAddress(w, {static_cast<uint8_t>(memory), static_cast<int16_t>(album), static_cast<int16_t>(picture)});
-    w.U32(total);
-    w.U32(offset);
-    w.U16(static_cast<uint16_t>(length));
-    std::vector<uint8_t> reply;
-    NrkStatus rc = s->link->Exchange(kReadData, w.bytes, reply, length);
-    if (rc == NRK_ERR_NO_ANSWER && offset > 0) rc = NRK_ERR_LINE_CUT;
-    if (rc == NRK_OK && reply.size() != length) rc = NRK_ERR_PROTOCOL;
-    if (rc != NRK_OK) return rc;
-    std::memcpy(dst + offset, reply.data(), length);
-    offset += length;
-    if (!progress.Step(static_cast<int>(static_cast<uint64_t>(offset) * 100 / total))) return NRK_ERR_CANCELLED;
+constexpr int kDamagedStalls = 8;
+
+// The piece size follows the line. A piece of n bytes travels as n + 16 (frame
+// and offset); at a damage rate of p a byte, the share of the line that carries
+// sound payload, n / (n + 16) * (1 - p)^(n + 16), is largest near n = sqrt(16 / p).
+// p is estimated from the share of damaged pieces, smoothed over a few bursts;
+// a burst whose end never came counts as one damaged piece more.
+void AdaptPiece(NrkSession* s, const BurstResult& br) {
+  const double damaged = br.damaged + (br.ended ? 0 : 1);
+  const double pieces = br.pieces + damaged;
+  if (pieces <= 0) return;
+  const double sample = damaged / (pieces * static_cast<double>(s->piece + 16));
+  s->damagePerByte = 0.75 * s->damagePerByte + 0.25 * sample;
+  size_t best = kMaxPiece;
+  if (s->damagePerByte > 1e-9) best = static_cast<size_t>(std::sqrt(16.0 / s->damagePerByte));
+  s->piece = std::clamp<size_t>(best / kMinPiece * kMinPiece, kMinPiece, kMaxPiece);
+}  // bursts in a row that bring nothing but damage, before giving up
+
+// Fetches total bytes of a picture's part into dst in bursts. Each burst asks
+// for a window; the pieces that came damaged or not at all are asked for again.
+// The piece size follows the line: halved after a burst with damage, doubled
+// after a run of sound pieces. Nothing is written outside dst[0, total).
+NrkStatus Fetch(NrkSession* s, const ReadRequest& what, uint8_t* dst, Progress* progress) {
+  using Range = ReadRequest::Range;
+  const uint32_t total = what.total;
+  if (total == 0) return NRK_OK;
+  // About two seconds of the line per burst: the request is a small share of it.
+  const uint32_t window = std::clamp<uint32_t>(s->link->speed() / 5, 4096, 32768);
+  std::vector<uint8_t> got(total, 0);
+  uint64_t have = 0;
+  uint32_t next = 0;
+  std::vector<Range> lost;  // ranges a burst did not bring, in order
+  int stalls = 0;
+  bool recovered = false, anyData = false, sawDamage = false, misfit = false, cancelled = false;
+  while (have < total) {
+    // One request asks again for what was lost, and for the next new part.
+    ReadRequest q = what;
+    q.piece = static_cast<uint16_t>(s->piece);
+    size_t taken = 0;
+    uint64_t bytes = 0;
+    while (taken < lost.size() && q.ranges.size() + 1 < ReadRequest::kMaxRanges && bytes < kMaxBurst / 2) {
+      const Range r = {lost[taken].offset, std::min<uint32_t>(lost[taken].length, kMaxBurst / 2)};
+      q.ranges.push_back(r);
+      bytes += r.length;
+      ++taken;
+    }
+    if (next < total && bytes < kMaxBurst / 2) {
+      q.ranges.push_back({next, std::min(window, total - next)});
+      bytes += q.ranges.back().length;
+    }
+    const uint64_t before = have;
+    BurstResult br;
+    NrkStatus rc = s->link->Burst(
+        kReadData, EncodeReadRequest(q), q.piece, bytes,
+        [&](uint32_t offset, const uint8_t* data, size_t size) {
+          // Only what was asked for, in pieces no larger than asked for.
+          bool inside = false;
+          for (const Range& r : q.ranges)
+            if (offset >= r.offset && offset <= r.offset + r.length && size <= r.offset + r.length - offset)
+              inside = true;
+          if (!inside || size > q.piece || size == 0) {
+            misfit = true;
+            return;
+          }
+          std::memcpy(dst + offset, data, size);
+          for (size_t i = 0; i < size; ++i)
+            if (!got[offset + i]) {
+              got[offset + i] = 1;
+              ++have;
+            }
+          // Progress as the pieces come; a cancel takes effect once the burst is over.
+          if (progress && !cancelled) cancelled = !progress->Step(static_cast<int>(have * 100 / total));
+        },
+        br);
+    if (cancelled) return NRK_ERR_CANCELLED;
+    if (rc == NRK_ERR_NO_ANSWER && !recovered) {
+      // Silence: bring the session back once and go on where the picture stopped.
+      recovered = true;
+      rc = Recover(s);
+      if (rc == NRK_OK) continue;
+    }
+    if (rc != NRK_OK) {
+      if (IsLineFailure(rc) && have > 0) return NRK_ERR_LINE_CUT;
+      return rc;
+    }
+    if (br.damaged > 0) sawDamage = true;
+    AdaptPiece(s, br);
+    // The asked ranges are done with; what of them is still missing is lost.
+    if (next < total && !q.ranges.empty() && q.ranges.back().offset == next) next += q.ranges.back().length;
+    std::vector<Range> still;
+    for (const Range& r : q.ranges) {
+      for (uint32_t i = r.offset; i < r.offset + r.length;) {
+        if (got[i]) {
+          ++i;
+          continue;
+        }
+        uint32_t j = i;
+        while (j < r.offset + r.length && !got[j]) ++j;
+        still.push_back({i, j - i});
+        i = j;
+      }
+    }
+    for (size_t i = taken; i < lost.size(); ++i) {
+      // A range asked for only in part keeps its rest.
+      still.push_back(lost[i]);
+    }
+    for (size_t i = 0; i < taken; ++i) {
+      const Range& r = lost[i];
+      const uint32_t asked = std::min<uint32_t>(r.length, kMaxBurst / 2);
+      if (asked < r.length) still.push_back({r.offset + asked, r.length - asked});
+    }
+    std::sort(still.begin(), still.end(), [](const Range& a, const Range& b) { return a.offset < b.offset; });
+    lost = std::move(still);
+    if (have > before) {
+      anyData = true;
+      stalls = 0;
+    } else if (++stalls >= kDamagedStalls) {
+      if (misfit) return NRK_ERR_PROTOCOL;
+      return sawDamage ? NRK_ERR_DAMAGED_LINE : anyData ? NRK_ERR_LINE_CUT : NRK_ERR_NO_ANSWER;
+    }
   }
   return NRK_OK;
+}
+
+NrkStatus Download(NrkSession* s, int32_t memory, int32_t album, int32_t picture, uint32_t total, uint8_t* dst,
+                   Progress& progress) {
+  ReadRequest q;
+  q.address = AddressOf(memory, album, picture);
+  q.part = ReadRequest::kNative;
+  q.total = total;
+  return Fetch(s, q, dst, &progress);
 }
 
 // Decodes ZPT data with the session's processing into the caller's output buffer.
@@ -350,6 +519,7 @@ NrkStatus NRKAPI NrkOpenCamera(NrkCameraBlock* camera) {
     s->channel.reset();
     s->cameraOpen = false;
     s->albumCount[0] = s->albumCount[1] = -1;
+    s->memoryPictures[0] = s->memoryPictures[1] = -1;
     s->pictureCount[0].clear();
     s->pictureCount[1].clear();
     if (camera->mode == NRK_MODE_NO_CAMERA) {
@@ -385,6 +555,10 @@ NrkStatus NRKAPI NrkOpenCamera(NrkCameraBlock* camera) {
     }
     s->channel = std::move(channel);
     s->link = std::move(link);
+    s->bps = bps;
+    s->lost = false;
+    s->piece = kMaxPiece;
+    s->damagePerByte = 0;
     s->mode = NRK_MODE_CAMERA;
     s->cameraOpen = true;
     return NRK_OK;
@@ -412,13 +586,22 @@ NrkStatus NRKAPI NrkGetStatus(NrkCameraBlock* camera, NrkStatus48* status48, Nrk
     if (rc != NRK_OK) return rc;
     if (!status48 || !status60) return NRK_ERR_PARAM;
     std::vector<uint8_t> reply;
-    rc = s->link->Exchange(kGetStatus, {}, reply, 108);
+    rc = Converse(s, true, [&] { return s->link->Exchange(kGetStatus, {}, reply, 108); });
     if (rc != NRK_OK) return rc;
     if (reply.size() != sizeof(NrkStatus48) + sizeof(NrkStatus60)) return NRK_ERR_PROTOCOL;
-    std::memcpy(status48, reply.data(), sizeof(NrkStatus48));
-    std::memcpy(status60, reply.data() + sizeof(NrkStatus48), sizeof(NrkStatus60));
-    s->albumCount[0] = status60->albumsInMemory;
-    s->albumCount[1] = status60->albumsOnCard;
+    NrkStatus48 a;
+    NrkStatus60 b;
+    std::memcpy(&a, reply.data(), sizeof a);
+    std::memcpy(&b, reply.data() + sizeof a, sizeof b);
+    // Callers size their tables from these counts: a negative one does not fit.
+    if (a.picturesInMemory < 0 || a.picturesOnCard < 0 || b.albumsInMemory < 0 || b.albumsOnCard < 0)
+      return NRK_ERR_PROTOCOL;
+    *status48 = a;
+    *status60 = b;
+    s->albumCount[0] = b.albumsInMemory;
+    s->albumCount[1] = b.albumsOnCard;
+    s->memoryPictures[0] = a.picturesInMemory;
+    s->memoryPictures[1] = a.picturesOnCard;
     return NRK_OK;
   });
 }
@@ -427,7 +610,7 @@ namespace {
 
 NrkStatus ReadConfig(NrkSession* s, ConfigPayload& c) {
   std::vector<uint8_t> reply;
-  const NrkStatus rc = s->link->Exchange(kGetConfig, {}, reply, 120);
+  const NrkStatus rc = Converse(s, true, [&] { return s->link->Exchange(kGetConfig, {}, reply, 120); });
   if (rc != NRK_OK) return rc;
   return DecodeConfig(reply, c) ? NRK_OK : NRK_ERR_PROTOCOL;
 }
@@ -481,7 +664,8 @@ NrkStatus NRKAPI NrkSetConfig(NrkCameraBlock* camera, NrkClockConfig* clock, Nrk
       }
     }
     std::vector<uint8_t> reply;
-    return s->link->Exchange(kSetConfig, EncodeConfig(c), reply, 0, 200);
+    const std::vector<uint8_t> request = EncodeConfig(c);
+    return Converse(s, true, [&] { return s->link->Exchange(kSetConfig, request, reply, 0, 200); });
   });
 }
 
@@ -557,7 +741,7 @@ NrkStatus NRKAPI NrkAlbumSetActive(NrkCameraBlock* camera, int32_t album) {
     ByteWriter w;
     w.I16(static_cast<int16_t>(album));
     std::vector<uint8_t> reply;
-    return s->link->Exchange(kSetActiveAlbum, w.bytes, reply, 0, 100);
+    return Converse(s, true, [&] { return s->link->Exchange(kSetActiveAlbum, w.bytes, reply, 0, 100); });
   });
 }
 
@@ -568,7 +752,7 @@ NrkStatus NRKAPI NrkAlbumGetAvailable(NrkCameraBlock* camera, char* names) {
     if (rc != NRK_OK) return rc;
     if (!names) return NRK_ERR_PARAM;
     std::vector<uint8_t> reply;
-    rc = s->link->Exchange(kGetAvailable, {}, reply, 120);
+    rc = Converse(s, true, [&] { return s->link->Exchange(kGetAvailable, {}, reply, 120); });
     if (rc != NRK_OK) return rc;
     if (reply.size() != 8 * NRK_ALBUM_NAME_SIZE) return NRK_ERR_PROTOCOL;
     for (int i = 0; i < 8; ++i) reply[static_cast<size_t>(15 * i + 14)] = 0;
@@ -586,7 +770,7 @@ NrkStatus NRKAPI NrkAlbumSetAvailable(NrkCameraBlock* camera, char* names) {
     for (int i = 0; i < 8; ++i)
       if (strnlen(names + 15 * i, 15) == 15) return NRK_ERR_PARAM;  // a name must end inside its field
     std::vector<uint8_t> request(names, names + 120), reply;
-    return s->link->Exchange(kSetAvailable, request, reply, 0, 200);
+    return Converse(s, true, [&] { return s->link->Exchange(kSetAvailable, request, reply, 0, 200); });
   });
 }
 
@@ -599,24 +783,28 @@ NrkStatus NRKAPI NrkAlbumGetAllName(NrkCameraBlock* camera, int32_t memory, NrkA
     ByteWriter w;
     w.U8(static_cast<uint8_t>(memory));
     std::vector<uint8_t> reply;
-    rc = s->link->Exchange(kGetAlbums, w.bytes, reply, 200);
+    // The caller sized the table from the last status: without one its size is unknown.
+    const int known = s->albumCount[memory];
+    if (known < 0) return NRK_ERR_STATE;
+    rc = Converse(s, true, [&] { return s->link->Exchange(kGetAlbums, w.bytes, reply, 200); });
     if (rc != NRK_OK) return rc;
     ByteReader r(reply);
     const int count = r.U16();
     if (!r.ok() || reply.size() != 2 + static_cast<size_t>(count + 1) * sizeof(NrkAlbumEntry)) return NRK_ERR_PROTOCOL;
-    // The caller sized the table from the last status; never write beyond it.
-    const int known = s->albumCount[memory];
-    const int n = known >= 0 ? std::min(count, known) : count;
-    std::vector<int>& pictures = s->pictureCount[memory];
-    pictures.assign(static_cast<size_t>(n) + 1, 0);
-    for (int i = 0; i <= n; ++i) {
-      NrkAlbumEntry e{};
+    // More albums than the status announced do not fit the caller's table.
+    if (count > known) return NRK_ERR_BUFFER;
+    std::vector<NrkAlbumEntry> entries(static_cast<size_t>(count) + 1);
+    for (auto& e : entries) {
       r.Bytes(e.name, sizeof e.name);
       e.name[sizeof e.name - 1] = 0;
       e.count = r.I32();
       if (e.count < 0) return NRK_ERR_PROTOCOL;
-      table[i] = e;
-      pictures[static_cast<size_t>(i)] = e.count;
+    }
+    std::vector<int>& pictures = s->pictureCount[memory];
+    pictures.assign(entries.size(), 0);
+    for (size_t i = 0; i < entries.size(); ++i) {
+      table[i] = entries[i];
+      pictures[i] = entries[i].count;
     }
     return NRK_OK;
   });
@@ -633,15 +821,21 @@ NrkStatus NRKAPI NrkAlbumGetPictureName(NrkCameraBlock* camera, int32_t memory, 
     w.U8(static_cast<uint8_t>(memory));
     w.I16(static_cast<int16_t>(album));
     std::vector<uint8_t> reply;
-    rc = s->link->Exchange(kGetNames, w.bytes, reply, 1500);
+    // The caller sized the table from the album table's count for this album, or
+    // for album -1 (and an album the table did not list) from the last status.
+    const std::vector<int>& perAlbum = s->pictureCount[memory];
+    int room = s->memoryPictures[memory];
+    if (album >= 0 && static_cast<size_t>(album) < perAlbum.size()) room = perAlbum[static_cast<size_t>(album)];
+    if (room < 0) return NRK_ERR_STATE;
+    rc = Converse(s, true, [&] { return s->link->Exchange(kGetNames, w.bytes, reply, 1500); });
     if (rc != NRK_OK) return rc;
     ByteReader r(reply);
     const int count = r.U16();
     if (!r.ok() || reply.size() != 2 + static_cast<size_t>(count) * NRK_PICTURE_NAME_SIZE) return NRK_ERR_PROTOCOL;
-    // The caller sized the table from the album table's count for this album.
-    const std::vector<int>& known = s->pictureCount[memory];
-    int n = count;
-    if (album >= 0 && static_cast<size_t>(album) < known.size()) n = std::min(n, known[static_cast<size_t>(album)]);
+    // More names than the table holds (a lying camera, or a picture taken since
+    // the caller counted): nothing is written.
+    if (count > room) return NRK_ERR_BUFFER;
+    const int n = count;
     if (n > 0 && !names) return NRK_ERR_PARAM;
     for (int i = 0; i < n; ++i) {
       r.Bytes(names + NRK_PICTURE_NAME_SIZE * i, NRK_PICTURE_NAME_SIZE);
@@ -659,14 +853,26 @@ NrkStatus NRKAPI NrkGetCameraPictInfo(NrkCameraBlock* camera, int32_t memory, in
     if (rc != NRK_OK) return rc;
     if (thumbnail && (!info || !info->thumbnail)) return NRK_ERR_PARAM;
     PictureRecord r;
-    rc = GetInfo(s, memory, album, picture, thumbnail != 0, r);
+    std::vector<uint8_t> pixels;
+    rc = Converse(s, true, [&] {
+      NrkStatus one = GetInfo(s, memory, album, picture, r);
+      if (one != NRK_OK || !thumbnail) return one;
+      // The caller's buffer holds the camera's 80 x 60 thumbnail: any other size does not fit.
+      if (r.thumbWidth != NRK_THUMB_WIDTH || r.thumbHeight != NRK_THUMB_HEIGHT) return static_cast<NrkStatus>(NRK_ERR_PROTOCOL);
+      ReadRequest q;
+      q.address = AddressOf(memory, album, picture);
+      q.part = ReadRequest::kThumbnail;
+      q.total = NRK_THUMB_WIDTH * NRK_THUMB_HEIGHT * 3;
+      pixels.assign(q.total, 0);
+      return Fetch(s, q, pixels.data(), nullptr);
+    });
     if (rc != NRK_OK) return rc;
     FillFromRecord(s, r, album, info, extended);
     if (thumbnail) {
       img::Image thumb;
       thumb.width = r.thumbWidth;
       thumb.height = r.thumbHeight;
-      thumb.rgb = std::move(r.thumbnail);
+      thumb.rgb = std::move(pixels);
       ExtendedInfo e;
       std::memcpy(&e, r.extended, sizeof e);
       rc = WriteThumbnail(s, thumb, SetsFrom(e), *info);
@@ -684,12 +890,14 @@ NrkStatus NRKAPI NrkGetCameraPicture(NrkCameraBlock* camera, int32_t memory, int
     if (!info || !BufferOk(raw) || !BufferOk(output)) return NRK_ERR_PARAM;
     BusyScope busy(s);
     PictureRecord r;
-    rc = GetInfo(s, memory, album, info->number, false, r);
+    rc = Converse(s, true, [&] { return GetInfo(s, memory, album, info->number, r); });
     if (rc != NRK_OK) return rc;
     if (static_cast<uint32_t>(raw->size) < r.nativeSize) return NRK_ERR_BUFFER;
     Progress fetch(hook, 0);
     fetch.Start();
-    rc = Download(s, memory, album, info->number, r.nativeSize, static_cast<uint8_t*>(raw->data), fetch);
+    rc = Converse(s, false, [&] {
+      return Download(s, memory, album, info->number, r.nativeSize, static_cast<uint8_t*>(raw->data), fetch);
+    });
     if (rc != NRK_OK) {
       if (rc != NRK_ERR_CANCELLED) fetch.Failed();
       return rc;
@@ -715,12 +923,14 @@ NrkStatus NRKAPI NrkGetNativePicture(NrkCameraBlock* camera, int32_t memory, int
     if (!info || !BufferOk(native)) return NRK_ERR_PARAM;
     BusyScope busy(s);
     PictureRecord r;
-    rc = GetInfo(s, memory, album, info->number, false, r);
+    rc = Converse(s, true, [&] { return GetInfo(s, memory, album, info->number, r); });
     if (rc != NRK_OK) return rc;
     if (static_cast<uint32_t>(native->size) < r.nativeSize) return NRK_ERR_BUFFER;
     Progress fetch(hook, 0);
     fetch.Start();
-    rc = Download(s, memory, album, info->number, r.nativeSize, static_cast<uint8_t*>(native->data), fetch);
+    rc = Converse(s, false, [&] {
+      return Download(s, memory, album, info->number, r.nativeSize, static_cast<uint8_t*>(native->data), fetch);
+    });
     if (rc == NRK_OK)
       fetch.Done();
     else if (rc != NRK_ERR_CANCELLED)
@@ -734,12 +944,11 @@ NrkStatus NRKAPI NrkDeletePicture(NrkCameraBlock* camera, int32_t memory, int32_
     NrkSession* s = nullptr;
     const NrkStatus rc = CameraOf(camera, s);
     if (rc != NRK_OK) return rc;
-    if (ValidMemory(memory) != NRK_OK || album < -1 || album > 0x7FFF || picture < 1 || picture > 0x7FFF)
-      return NRK_ERR_PARAM;
+    if (CheckAddress(memory, album, picture) != NRK_OK) return NRK_ERR_PARAM;
     ByteWriter w;
-    EncodeAddress(w, {static_cast<uint8_t>(memory), static_cast<int16_t>(album), static_cast<int16_t>(picture)});
+    EncodeAddress(w, AddressOf(memory, album, picture));
     std::vector<uint8_t> reply;
-    return s->link->Exchange(kDelete, w.bytes, reply, 0, 500);
+    return Converse(s, false, [&] { return s->link->Exchange(kDelete, w.bytes, reply, 0, 500); });
   });
 }
 
@@ -752,7 +961,8 @@ NrkStatus NRKAPI NrkTakePicture(NrkCameraBlock* camera, int32_t card, int32_t re
     ByteWriter w;
     w.U8(card ? 1 : 0);
     std::vector<uint8_t> reply;
-    rc = s->link->Exchange(kTake, w.bytes, reply, 300, 5000);  // the camera shoots and compresses
+    // The camera shoots and compresses.
+    rc = Converse(s, false, [&] { return s->link->Exchange(kTake, w.bytes, reply, 300, 5000); });
     if (rc != NRK_OK) return rc;
     PictureRecord r;
     if (!DecodePictureRecord(reply, r)) return NRK_ERR_PROTOCOL;

@@ -18,15 +18,19 @@ namespace norrik::proto {
 
 constexpr uint8_t kSync0 = 0xA5, kSync1 = 0x5A;
 constexpr size_t kHeaderSize = 8, kTrailerSize = 4, kFrameOverhead = kHeaderSize + kTrailerSize;
-// Bulk data moves in chunks of kChunkSize; the largest payload (a picture record
+// Bulk data moves in bursts: one request asks for up to kMaxBurst bytes, and the
+// camera answers with pieces of kMinPiece to kMaxPiece bytes, each a frame of its
+// own, so a damaged piece costs only itself. The largest payload (a picture record
 // with its 80 x 60 thumbnail) fits in kMaxPayload.
-constexpr size_t kChunkSize = 4096;
+constexpr size_t kMinPiece = 64, kMaxPiece = 4096;
+constexpr size_t kMaxBurst = 65536;
 constexpr size_t kMaxPayload = 16384 + 256;
 
 enum FrameFlags : uint8_t {
   kReply = 0x01,  // from the camera, answering the request with the same sequence number
   kNak = 0x02,    // the request with this sequence number arrived damaged: send it again
   kError = 0x04,  // the camera refused the command; payload is a 16-bit status code
+  kLast = 0x08,   // the last piece of a burst
   kSilent = 0x80, // never on the line: a handler's way to leave a request unanswered
 };
 

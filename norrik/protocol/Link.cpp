@@ -1,12 +1,60 @@
-// Stop-and-wait exchanges over the serial line.
+// Stop-and-wait exchanges and bursts over the serial line.
 #include "Link.h"
+
+#include <algorithm>
+
+#include "norrik/Norrik.h"
 
 namespace norrik::proto {
 
-int Link::TimeoutFor(size_t lineBytes, int workMs) const {
+bool IsDriverCode(int code) { return code >= NRK_ERR_TOO_MANY_ALBUMS && code <= NRK_ERR_PARAM; }
+
+int Link::LineMs(size_t lineBytes) const {
   // Ten bit times per byte (start, eight data bits, stop), twice over for slack.
-  const uint64_t lineMs = (static_cast<uint64_t>(lineBytes) * 10 * 1000 * 2) / (speed_ ? speed_ : 9600);
-  return baseTimeoutMs_ + workMs + static_cast<int>(lineMs);
+  const uint64_t ms = (static_cast<uint64_t>(lineBytes) * 10 * 1000 * 2) / (speed_ ? speed_ : 9600);
+  return static_cast<int>(ms);
+}
+
+int Link::TimeoutFor(size_t lineBytes, int workMs) const { return baseTimeoutMs_ + workMs + LineMs(lineBytes); }
+
+Link::Wait Link::Await(uint8_t seq, int firstMs, int capMs, const std::function<Verdict(Frame&)>& onFrame,
+                       const std::function<Verdict(const FrameReader::Damaged&)>& onDamaged) {
+  uint8_t buffer[4096];
+  const uint32_t start = channel_.NowMs();
+  uint32_t quietUntil = static_cast<uint32_t>(firstMs);  // relative to start
+  for (;;) {
+    const uint32_t elapsed = channel_.NowMs() - start;
+    const uint32_t limit = std::min<uint32_t>(quietUntil, static_cast<uint32_t>(capMs));
+    if (elapsed >= limit) {
+      ++stats_.timeouts;
+      return Wait::kTimeout;
+    }
+    const int n = channel_.Read(buffer, sizeof buffer, static_cast<int>(limit - elapsed));
+    if (n < 0) return Wait::kPortFailed;
+    if (n == 0) continue;
+    // A reply that is still coming is not late: the time-out runs from the last byte.
+    const uint32_t now = channel_.NowMs() - start;
+    if (now + static_cast<uint32_t>(baseTimeoutMs_) > quietUntil) quietUntil = now + static_cast<uint32_t>(baseTimeoutMs_);
+    stats_.bytesReceived += static_cast<uint64_t>(n);
+    reader_.Feed(buffer, static_cast<size_t>(n));
+    Frame f;
+    Verdict v = Verdict::kWait;
+    while (v == Verdict::kWait && reader_.Next(f)) {
+      if (!(f.flags & kReply) || f.sequence != seq) continue;  // stale or foreign
+      if (f.flags & kNak) {
+        ++stats_.naks;
+        v = Verdict::kResend;  // the camera got our request damaged
+        break;
+      }
+      v = onFrame(f);
+    }
+    for (const auto& d : reader_.TakeDamaged()) {
+      ++stats_.damagedFrames;
+      if (v == Verdict::kWait && (d.flags & kReply) && d.sequence == seq) v = onDamaged(d);
+    }
+    if (v == Verdict::kDone) return Wait::kDone;
+    if (v == Verdict::kResend) return Wait::kResend;
+  }
 }
 
 int16_t Link::Exchange(Command command, const std::vector<uint8_t>& request, std::vector<uint8_t>& reply,
@@ -15,63 +63,106 @@ int16_t Link::Exchange(Command command, const std::vector<uint8_t>& request, std
   std::vector<uint8_t> frame;
   AppendFrame(frame, command, 0, seq, request.data(), request.size());
   const int timeout = TimeoutFor(frame.size() + replyBytes + kFrameOverhead, workMs);
+  // However long bytes keep coming, an attempt ends here: a camera that floods
+  // the line cannot hold the driver.
+  const int cap = 2 * timeout + LineMs(kMaxPayload + kFrameOverhead);
   ++stats_.exchanges;
   bool sawDamage = false, sawMismatch = false;
-  uint8_t buffer[4096];
+  int16_t result = kLinkOk;
+  // Bytes that arrive late for one attempt still count for the next: the reader
+  // keeps them, and a resend carries the same sequence number.
   for (int attempt = 0; attempt < attempts_; ++attempt) {
     if (attempt > 0) ++stats_.resends;
-    reader_.Reset();  // whatever is left belongs to an earlier attempt
-    reader_.TakeDamaged();
     if (!channel_.Write(frame.data(), frame.size())) return kLinkPortFailed;
     stats_.bytesSent += frame.size();
-    const uint32_t start = channel_.NowMs();
-    bool resend = false;
-    while (!resend) {
-      const uint32_t elapsed = channel_.NowMs() - start;
-      if (elapsed >= static_cast<uint32_t>(timeout)) {
-        ++stats_.timeouts;
-        break;
-      }
-      const int n = channel_.Read(buffer, sizeof buffer, timeout - static_cast<int>(elapsed));
-      if (n < 0) return kLinkPortFailed;
-      if (n == 0) continue;
-      stats_.bytesReceived += static_cast<uint64_t>(n);
-      reader_.Feed(buffer, static_cast<size_t>(n));
-      Frame f;
-      while (reader_.Next(f)) {
-        if (!(f.flags & kReply) || f.sequence != seq) continue;  // stale or foreign
-        if (f.flags & kNak) {
-          resend = true;  // the camera got our request damaged
-          break;
-        }
-        if (f.command != command) {
-          sawMismatch = true;
-          continue;
-        }
-        if (f.flags & kError) {
-          const int16_t code = DecodeError(f.payload);
-          return code < 0 ? code : static_cast<int16_t>(kLinkProtocol);
-        }
-        reply = std::move(f.payload);
-        return kLinkOk;
-      }
-      for (const auto& d : reader_.TakeDamaged()) {
-        ++stats_.damagedFrames;
-        sawDamage = true;
-        if ((d.flags & kReply) && d.sequence == seq) resend = true;  // ask again at once
-      }
-    }
+    const Wait w = Await(
+        seq, timeout, cap,
+        [&](Frame& f) {
+          if (f.command != command) {
+            sawMismatch = true;
+            return Verdict::kWait;
+          }
+          if (f.flags & kError) {
+            // A code outside the driver's table is a reply that does not fit.
+            const int16_t code = DecodeError(f.payload);
+            result = IsDriverCode(code) ? code : static_cast<int16_t>(kLinkProtocol);
+          } else {
+            reply = std::move(f.payload);
+            result = kLinkOk;
+          }
+          return Verdict::kDone;
+        },
+        [&](const FrameReader::Damaged&) {
+          sawDamage = true;
+          return Verdict::kResend;  // ask again at once
+        });
+    if (w == Wait::kPortFailed) return kLinkPortFailed;
+    if (w == Wait::kDone) return result;
   }
   if (sawMismatch) return kLinkProtocol;
   return sawDamage ? kLinkDamaged : kLinkNoAnswer;
 }
 
+int16_t Link::Burst(Command command, const std::vector<uint8_t>& request, size_t pieceBytes, size_t burstBytes,
+                    const PieceSink& sink, BurstResult& result) {
+  const uint8_t seq = ++sequence_;
+  std::vector<uint8_t> frame;
+  AppendFrame(frame, command, 0, seq, request.data(), request.size());
+  // The first piece follows the request at once; the rest keep the line busy.
+  const int timeout = TimeoutFor(frame.size() + pieceBytes + kFrameOverhead + 4, 0);
+  const int cap = 2 * timeout + LineMs(burstBytes + (burstBytes / (pieceBytes ? pieceBytes : 1) + 1) * 16);
+  ++stats_.exchanges;
+  result = BurstResult{};
+  int16_t refusal = kLinkOk;
+  for (int attempt = 0; attempt < attempts_; ++attempt) {
+    if (attempt > 0) ++stats_.resends;
+    if (!channel_.Write(frame.data(), frame.size())) return kLinkPortFailed;
+    stats_.bytesSent += frame.size();
+    const Wait w = Await(
+        seq, timeout, cap,
+        [&](Frame& f) {
+          if (f.command != command) return Verdict::kWait;
+          if (f.flags & kError) {
+            const int16_t code = DecodeError(f.payload);
+            refusal = IsDriverCode(code) ? code : static_cast<int16_t>(kLinkProtocol);
+            return Verdict::kDone;
+          }
+          if (f.payload.size() >= 4) {
+            ByteReader r(f.payload);
+            const uint32_t offset = r.U32();
+            ++result.pieces;
+            sink(offset, f.payload.data() + 4, f.payload.size() - 4);
+          }
+          if (f.flags & kLast) {
+            result.ended = true;
+            return Verdict::kDone;
+          }
+          return Verdict::kWait;
+        },
+        [&](const FrameReader::Damaged& d) {
+          ++result.damaged;
+          if (d.flags & kLast) {
+            result.ended = true;
+            return Verdict::kDone;
+          }
+          return Verdict::kWait;
+        });
+    if (w == Wait::kPortFailed) return kLinkPortFailed;
+    if (refusal != kLinkOk) return refusal;
+    // Anything that came is kept; what is missing is asked for by the caller.
+    if (result.pieces > 0 || result.damaged > 0) return kLinkOk;
+    if (w == Wait::kDone) return kLinkOk;
+  }
+  return kLinkNoAnswer;
+}
+
 int16_t Link::Open(uint32_t bitsPerSecond, HelloReply& hello) {
   if (!IsValidSpeed(bitsPerSecond)) return kLinkSpeed;
   speed_ = kOpeningSpeed;
+  reader_.Reset();  // nothing of an earlier session is wanted
   // Each session starts its sequence numbers somewhere new, so the camera never
   // takes a request of this session for a repeat of the last one of another.
-  sequence_ = static_cast<uint8_t>(channel_.NowMs() * 37u);
+  sequence_ = static_cast<uint8_t>(sequence_ + 1 + channel_.NowMs() * 37u);
   if (!channel_.SetSpeed(kOpeningSpeed)) return kLinkPortFailed;
   ByteWriter w;
   w.U32(bitsPerSecond);

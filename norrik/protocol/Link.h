@@ -5,6 +5,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "Frame.h"
@@ -37,8 +38,17 @@ enum LinkResult : int16_t {
 
 struct LinkStats {
   uint64_t bytesSent = 0, bytesReceived = 0;
-  uint32_t exchanges = 0, resends = 0, damagedFrames = 0, timeouts = 0;
+  uint32_t exchanges = 0, resends = 0, damagedFrames = 0, timeouts = 0, naks = 0;
 };
+
+// What one burst brought: sound pieces, damaged ones, and whether its end was seen.
+struct BurstResult {
+  uint32_t pieces = 0, damaged = 0;
+  bool ended = false;
+};
+
+// True for a status code of the driver's table (-1026 .. -1000).
+bool IsDriverCode(int code);
 
 class Link {
  public:
@@ -56,14 +66,33 @@ class Link {
   int16_t Exchange(Command command, const std::vector<uint8_t>& request, std::vector<uint8_t>& reply,
                    size_t replyBytes = 64, int workMs = 0);
 
+  // One burst: a request answered by pieces (u32 offset, bytes), the last one
+  // flagged kLast. Each sound piece goes to sink; damaged or lost pieces are the
+  // caller's to ask for again. kLinkOk once any piece came (result tells how the
+  // burst went), kLinkNoAnswer when none did, or the camera's refusal.
+  using PieceSink = std::function<void(uint32_t offset, const uint8_t* data, size_t size)>;
+  int16_t Burst(Command command, const std::vector<uint8_t>& request, size_t pieceBytes, size_t burstBytes,
+                const PieceSink& sink, BurstResult& result);
+
   uint32_t speed() const { return speed_; }
   const LinkStats& stats() const { return stats_; }
   void set_attempts(int n) { attempts_ = n; }
   void set_base_timeout(int ms) { baseTimeoutMs_ = ms; }
   // Milliseconds an exchange of this many line bytes may take at the current speed.
   int TimeoutFor(size_t lineBytes, int workMs) const;
+  // Milliseconds the line needs for this many bytes, twice over for slack.
+  int LineMs(size_t lineBytes) const;
 
  private:
+  // What a frame means to the exchange waiting for it.
+  enum class Verdict { kWait, kResend, kDone };
+  enum class Wait { kDone, kResend, kTimeout, kPortFailed };
+  // Reads until onFrame or onDamaged says the attempt is over, or the line stays
+  // quiet: the first byte may take firstMs, later ones at most the base time-out
+  // after the byte before (bytes that keep coming extend the wait, up to capMs).
+  Wait Await(uint8_t sequence, int firstMs, int capMs, const std::function<Verdict(Frame&)>& onFrame,
+             const std::function<Verdict(const FrameReader::Damaged&)>& onDamaged);
+
   ByteChannel& channel_;
   FrameReader reader_;
   uint32_t speed_ = kOpeningSpeed;

@@ -3,6 +3,7 @@
 
 #include "Crc.h"
 #include "Wire.h"
+#include "norrik/Norrik.h"
 
 namespace norrik::proto {
 
@@ -25,15 +26,23 @@ void Responder::Feed(const uint8_t* data, size_t size, std::vector<uint8_t>& out
       ++repeats_;
       continue;
     }
-    Frame reply;
-    reply.command = request.command;
-    reply.sequence = request.sequence;
-    handler(request, reply);
-    if (reply.flags & kSilent) continue;  // unanswered, and not cached: a resend is heard afresh
-    reply.flags = static_cast<uint8_t>(reply.flags | kReply);
+    std::vector<Frame> replies(1);
+    replies[0].command = request.command;
+    replies[0].sequence = request.sequence;
+    handler(request, replies);
+    if (replies[0].flags & kSilent) continue;  // unanswered, and not cached: a resend is heard afresh
     lastReply_.clear();
-    AppendFrame(lastReply_, reply.command, reply.flags, reply.sequence, reply.payload.data(),
-                reply.payload.size());
+    for (const Frame& reply : replies) {
+      if (reply.payload.size() > kMaxPayload) {
+        // Never cut: a reply that does not fit a frame is refused instead.
+        const auto refusal = EncodeError(NRK_ERR_TOO_LARGE);
+        lastReply_.clear();
+        AppendFrame(lastReply_, request.command, kReply | kError, request.sequence, refusal.data(), refusal.size());
+        break;
+      }
+      AppendFrame(lastReply_, reply.command, static_cast<uint8_t>(reply.flags | kReply), reply.sequence,
+                  reply.payload.data(), reply.payload.size());
+    }
     haveLast_ = true;
     lastCommand_ = request.command;
     lastSequence_ = request.sequence;

@@ -13,9 +13,11 @@ namespace norrik::proto {
 
 class Responder {
  public:
-  // Fills reply.payload and reply.flags for one request: kError for a refusal,
-  // kSilent to send nothing.
-  using Handler = std::function<void(const Frame& request, Frame& reply)>;
+  // Answers one request. replies holds one frame with the request's command and
+  // sequence number; the handler fills its payload and flags (kError for a
+  // refusal, kSilent on the first to send nothing) and may add more frames, the
+  // pieces of a burst.
+  using Handler = std::function<void(const Frame& request, std::vector<Frame>& replies)>;
 
   // Feeds bytes from the line; the bytes to send back are appended to out.
   void Feed(const uint8_t* data, size_t size, std::vector<uint8_t>& out, const Handler& handler);

@@ -63,6 +63,36 @@ PictureAddress DecodeAddress(ByteReader& r) {
   return a;
 }
 
+std::vector<uint8_t> EncodeReadRequest(const ReadRequest& r) {
+  ByteWriter w;
+  EncodeAddress(w, r.address);
+  w.U8(r.part);
+  w.U32(r.total);
+  w.U16(r.piece);
+  w.U8(static_cast<uint8_t>(r.ranges.size()));
+  for (const auto& range : r.ranges) {
+    w.U32(range.offset);
+    w.U32(range.length);
+  }
+  return w.bytes;
+}
+
+bool DecodeReadRequest(const std::vector<uint8_t>& p, ReadRequest& r) {
+  ByteReader b(p);
+  r.address = DecodeAddress(b);
+  r.part = b.U8();
+  r.total = b.U32();
+  r.piece = b.U16();
+  const size_t n = b.U8();
+  if (!b.ok() || n == 0 || n > ReadRequest::kMaxRanges) return false;
+  r.ranges.assign(n, {});
+  for (auto& range : r.ranges) {
+    range.offset = b.U32();
+    range.length = b.U32();
+  }
+  return b.ok() && b.atEnd();
+}
+
 std::vector<uint8_t> EncodePictureRecord(const PictureRecord& r) {
   ByteWriter w;
   w.U8(r.memory);

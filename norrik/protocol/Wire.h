@@ -23,7 +23,7 @@ enum Command : uint8_t {
   kGetAlbums = 0x23,      // u8 memory -> u16 count, (count + 1) x 20-byte entries
   kGetNames = 0x24,       // u8 memory, i16 album -> u16 count, count x 15 bytes
   kGetInfo = 0x30,        // PictureAddress, u8 thumbnail -> PictureRecord
-  kReadData = 0x31,       // PictureAddress, u32 total, u32 offset, u16 length -> bytes
+  kReadData = 0x31,       // ReadRequest -> a burst of pieces: u32 offset, bytes
   kDelete = 0x40,         // PictureAddress -> empty
   kTake = 0x41,           // u8 card -> PictureRecord of the new picture
 };
@@ -121,6 +121,31 @@ struct PictureAddress {
 };
 void EncodeAddress(ByteWriter& w, const PictureAddress& a);
 PictureAddress DecodeAddress(ByteReader& r);
+
+// A burst request for parts of a picture's bytes: its ZPT data or its
+// thumbnail's pixels, one range or several (what an earlier burst lost, and the
+// next new part). total is the size the driver was told; a picture that changed
+// since is refused. The camera answers with pieces of at most piece bytes, range
+// after range.
+struct ReadRequest {
+  enum : uint8_t { kNative = 0, kThumbnail = 1 };
+  static constexpr size_t kMaxRanges = 16;
+  struct Range {
+    uint32_t offset = 0, length = 0;
+  };
+  PictureAddress address;
+  uint8_t part = kNative;
+  uint32_t total = 0;
+  uint16_t piece = 0;
+  std::vector<Range> ranges;
+  uint64_t Bytes() const {
+    uint64_t n = 0;
+    for (const Range& r : ranges) n += r.length;
+    return n;
+  }
+};
+std::vector<uint8_t> EncodeReadRequest(const ReadRequest& r);
+bool DecodeReadRequest(const std::vector<uint8_t>& p, ReadRequest& r);
 
 // What the camera tells about one picture.
 struct PictureRecord {

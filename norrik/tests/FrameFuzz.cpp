@@ -18,7 +18,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (size_t at = 1; at < size; at += piece) {
     const size_t n = size - at < piece ? size - at : piece;
     reader.Feed(data + at, n);
-    responder.Feed(data + at, n, out, [](const Frame& rq, Frame& rp) { rp.payload = rq.payload; });
+    responder.Feed(data + at, n, out, [](const Frame& rq, std::vector<Frame>& rp) {
+      rp[0].payload = rq.payload;
+      if (rq.payload.size() > 2) rp.push_back(rp[0]);  // a burst of two pieces
+    });
     Frame f;
     while (reader.Next(f)) {
       if (f.payload.size() > kMaxPayload) __builtin_trap();
@@ -29,6 +32,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       HelloReply h;
       DecodeHelloReply(f.payload, h);
       DecodeError(f.payload);
+      ReadRequest q;
+      DecodeReadRequest(f.payload, q);
       ByteReader b(f.payload);
       DecodeAddress(b);
     }

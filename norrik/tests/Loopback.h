@@ -1,13 +1,16 @@
 // An in-process serial line to the emulated camera, with a virtual clock: what
 // the driver writes reaches the camera's responder at once, the camera's answer
 // waits to be read, and waiting for bytes that never come costs no real time.
-// Faults can lose, damage or split frames in either direction.
+// Line time is charged for every byte both ways, ten bit times a byte, plus a
+// turnaround per request. Faults can lose, damage or split frames in either
+// direction; the emulator's line faults (LineFaults) apply here as on its pty.
 #pragma once
 #include <cstdint>
 #include <deque>
 #include <vector>
 
 #include "CameraModel.h"
+#include "LineFaults.h"
 #include "norrik/protocol/Link.h"
 #include "norrik/protocol/Responder.h"
 
@@ -22,35 +25,54 @@ class LoopbackLine final : public norrik::proto::ByteChannel {
   int damageRequests = 0;   // damage one byte of each of the next N requests
   bool silent = false;      // the camera hears nothing
   size_t readPiece = 0;     // hand out at most this many bytes per read (0: all)
+  uint64_t turnaroundUs = 0;  // the camera's time between a request and its answer
   uint64_t lineBytes = 0;   // bytes that crossed the line, both ways
-  uint64_t microseconds = 0;
+  double microseconds = 0;    // the virtual clock
+
+  // The emulator's faults, as its control file would set them.
+  void SetFaults(const LineFaults& f) { line_.Arm(f, camera_.bulkBytesSent()); }
 
   int Read(uint8_t* buffer, size_t size, int timeoutMs) override {
-    if (inbox_.empty()) {
-      microseconds += static_cast<uint64_t>(timeoutMs) * 1000;
+    // Bytes become readable once the line has carried them; a read takes what
+    // has arrived by the time its last byte is there.
+    const double limit = microseconds + timeoutMs * 1000.0;
+    if (inbox_.empty() || inbox_.front().due > limit) {
+      microseconds = limit;
+      Revive();
       return 0;
     }
-    size_t n = std::min(size, inbox_.size());
-    if (readPiece) n = std::min(n, readPiece);
-    for (size_t i = 0; i < n; ++i) {
-      buffer[i] = inbox_.front();
+    size_t n = 0;
+    const size_t most = readPiece ? std::min(size, readPiece) : size;
+    while (n < most && !inbox_.empty() && inbox_.front().due <= limit) {
+      microseconds = std::max(microseconds, inbox_.front().due);
+      buffer[n++] = inbox_.front().byte;
       inbox_.pop_front();
     }
-    Spend(n);
     return static_cast<int>(n);
   }
 
   bool Write(const uint8_t* data, size_t size) override {
-    Spend(size);
-    if (silent) return true;
+    lineBytes += size;
+    const double heard = microseconds + ByteUs() * static_cast<double>(size);  // the camera has all of it
+    microseconds = heard;  // the driver's write returns once the bytes are out
+    Revive();
+    if (silent || cutUntil_ > microseconds || line_.faults.noAnswer) return true;
     std::vector<uint8_t> request(data, data + size);
     if (damageRequests > 0 && size > 10) {
       --damageRequests;
       request[size - 6] ^= 0x10;
     }
+    line_.DamageRequest(request.data(), request.size());
     std::vector<uint8_t> out;
     responder_.Feed(request.data(), request.size(), out,
-                    [&](const norrik::proto::Frame& rq, norrik::proto::Frame& rp) { camera_.Handle(rq, rp); });
+                    [&](const norrik::proto::Frame& rq, std::vector<norrik::proto::Frame>& rp) {
+                      if (sessionLost_ && rq.command != norrik::proto::kHello) {
+                        rp[0].flags = norrik::proto::kSilent;
+                        return;
+                      }
+                      sessionLost_ = false;
+                      camera_.Handle(rq, rp);
+                    });
     if (out.empty()) return true;
     if (dropReplies > 0) {
       --dropReplies;
@@ -60,8 +82,18 @@ class LoopbackLine final : public norrik::proto::ByteChannel {
       --damageReplies;
       out[out.size() / 2] ^= 0x01;
     }
-    inbox_.insert(inbox_.end(), out.begin(), out.end());
-    camera_.TakePendingSpeed();
+    if (line_.faults.floodMs > 0) out = line_.Flood(speed_ / 10 * static_cast<size_t>(line_.faults.floodMs) / 1000);
+    bool cut = false;
+    const size_t send = line_.ShapeReply(out, camera_.bulkBytesSent(), cut);
+    double at = std::max(heard, lastDue_) + static_cast<double>(turnaroundUs) + line_.faults.delayMs * 1000.0;
+    for (size_t i = 0; i < send; ++i) {
+      at += ByteUs();
+      inbox_.push_back({out[i], at});
+    }
+    lineBytes += send;
+    lastDue_ = at;
+    if (cut) cutUntil_ = at + line_.faults.cutMs * 1000.0;
+    if (const uint32_t s = camera_.TakePendingSpeed()) cameraSpeed_ = s;
     return true;
   }
 
@@ -73,14 +105,28 @@ class LoopbackLine final : public norrik::proto::ByteChannel {
   uint32_t speed() const { return speed_; }
 
  private:
-  void Spend(size_t bytes) {
-    lineBytes += bytes;
-    microseconds += static_cast<uint64_t>(bytes) * 10'000'000ull / speed_;
+  struct Byte {
+    uint8_t byte;
+    double due;  // when its last bit has arrived
+  };
+  double ByteUs() const { return 10'000'000.0 / speed_; }
+  // A pulled line that is plugged back: the camera has lost its session.
+  void Revive() {
+    if (cutUntil_ > 0 && microseconds >= cutUntil_) {
+      cutUntil_ = 0;
+      sessionLost_ = true;
+      responder_.Reset();
+    }
   }
   CameraModel& camera_;
   norrik::proto::Responder responder_;
-  std::deque<uint8_t> inbox_;
+  FaultyLine line_;
+  std::deque<Byte> inbox_;
   uint32_t speed_ = 9600;
+  uint32_t cameraSpeed_ = 9600;
+  double lastDue_ = 0;
+  double cutUntil_ = 0;
+  bool sessionLost_ = false;
 };
 
 }  // namespace tamber

@@ -1,6 +1,7 @@
 // Line and camera faults injected by the emulator: each gives its code within its
-// time-out, resent frames recover, refused commands change nothing, and the next
-// open works after a pulled line.
+// time-out, resent frames recover, refused commands change nothing, a pulled line
+// is recovered in the same session, and a camera that lies never makes the
+// driver write past a caller's buffer (guard bytes).
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "CameraTestSupport.h"
+#include "testing/ProcessResources.h"
 #include "norrik/Norrik.h"
 
 namespace {
@@ -70,7 +72,7 @@ TEST_F(Faults, SilentCameraGivesNoAnswerWithinItsTimeout) {
   const DWORD start = GetTickCount();
   EXPECT_EQ(Status(), NRK_ERR_NO_ANSWER);
   const DWORD ms = GetTickCount() - start;
-  EXPECT_LT(ms, 4000u);
+  EXPECT_LT(ms, 6000u);  // four attempts, then a ping and two hellos to bring the camera back
   EXPECT_GT(ms, 1000u);  // it did wait and resend
   SetFaults("");
   EXPECT_EQ(Status(), NRK_OK);
@@ -99,18 +101,73 @@ TEST_F(Faults, LostReplyToDeleteDeletesOnce) {
   EXPECT_EQ(s48.picturesInMemory, before - 1);
 }
 
-TEST_F(Faults, PulledLineEndsTransferAndTheNextOpenWorks) {
-  SetFaults("cut_after=20000\ncut_ms=1500\n");
-  std::vector<uint8_t> data;
+// A short pull is bridged inside the fetch; after a long one the fetch fails,
+// and once the cable is back the same session goes on without a new open.
+TEST_F(Faults, PulledLineIsRecoveredInTheSameSession) {
+  std::vector<uint8_t> clean, data;
+  ASSERT_EQ(FetchNative(1, 1, 1, clean), NRK_OK);
   DWORD ms = 0;
+  SetFaults("cut_after=20000\ncut_ms=1500\n");
+  EXPECT_EQ(FetchNative(1, 1, 1, data, &ms), NRK_OK);
+  EXPECT_EQ(data, clean);
+  SetFaults("cut_after=20000\ncut_ms=8000\n");
   EXPECT_EQ(FetchNative(1, 1, 1, data, &ms), NRK_ERR_LINE_CUT);
-  EXPECT_LT(ms, 6000u);  // four attempts at one chunk
+  EXPECT_LT(ms, 8000u);
   SetFaults("");
-  Close();
-  Sleep(1600);  // the line comes back
-  ASSERT_EQ(Open(1152), NRK_OK);
+  Sleep(8000 - ms + 200);  // the line comes back
   EXPECT_EQ(Status(), NRK_OK);
+  data.clear();
   EXPECT_EQ(FetchNative(1, 1, 1, data), NRK_OK);
+  EXPECT_EQ(data, clean);
+}
+
+// A caller's buffer with guard bytes on both sides.
+struct Guarded {
+  explicit Guarded(size_t n) : size(n), bytes(n + 128, 0xA7) {}
+  uint8_t* data() { return bytes.data() + 64; }
+  bool Intact() const {
+    for (size_t i = 0; i < 64; ++i)
+      if (bytes[i] != 0xA7 || bytes[64 + size + i] != 0xA7) return false;
+    return true;
+  }
+  size_t size;
+  std::vector<uint8_t> bytes;
+};
+
+TEST_F(Faults, LyingCameraNeverMakesTheDriverWritePastABuffer) {
+  ASSERT_EQ(Status(), NRK_OK);
+  const size_t names = 15 * static_cast<size_t>(s48.picturesInMemory);
+  struct Case { const char* lie; int call; NrkStatus rc; } cases[] = {
+      {"extra_names=1000\n", 0, NRK_ERR_BUFFER},    {"extra_names=1\n", 0, NRK_ERR_BUFFER},
+      {"thumb_width=90\n", 1, NRK_ERR_PROTOCOL},    {"thumb_width=81\n", 1, NRK_ERR_PROTOCOL},
+      {"foreign_code=-1\n", 2, NRK_ERR_PROTOCOL},   {"foreign_code=-32768\n", 2, NRK_ERR_PROTOCOL},
+      {"extra_albums=4\n", 3, NRK_ERR_BUFFER},      {"piece_extra=16\n", 4, NRK_ERR_PROTOCOL},
+  };
+  for (const Case& c : cases) {
+    ASSERT_EQ(Status(), NRK_OK);
+    SetFaults(c.lie);
+    NrkStatus rc = NRK_OK;
+    Guarded g(c.call == 0 ? names : c.call == 1 ? 14400 : c.call == 2 ? 108 : c.call == 3 ? 2 * 20 : 0);
+    ThumbnailInfo ti{};
+    if (c.call == 0) {
+      rc = NrkAlbumGetPictureName(&block, 0, -1, reinterpret_cast<char*>(g.data()));
+    } else if (c.call == 1) {
+      ti.thumbnail = g.data();
+      rc = NrkGetCameraPictInfo(&block, 0, 1, 1, 1, &ti, nullptr);
+    } else if (c.call == 2) {
+      rc = NrkGetStatus(&block, reinterpret_cast<NrkStatus48*>(g.data()),
+                        reinterpret_cast<NrkStatus60*>(g.data() + 48));
+    } else if (c.call == 3) {
+      rc = NrkAlbumGetAllName(&block, 0, reinterpret_cast<NrkAlbumEntry*>(g.data()));
+    } else {
+      std::vector<uint8_t> data;
+      rc = FetchNative(0, 0, 1, data);
+    }
+    EXPECT_EQ(rc, c.rc) << c.lie;
+    EXPECT_TRUE(g.Intact()) << c.lie << " wrote past the buffer";
+    SetFaults("");
+  }
+  EXPECT_EQ(Status(), NRK_OK);
 }
 
 TEST_F(Faults, CameraRefusalsGiveTheirCodesAndChangeNothing) {
@@ -126,7 +183,7 @@ TEST_F(Faults, CameraRefusalsGiveTheirCodesAndChangeNothing) {
   EXPECT_EQ(NrkTakePicture(&block, 1, 0, &ti, &ext), NRK_ERR_TOO_MANY_ALBUMS);
   ASSERT_EQ(NrkAlbumSetActive(&block, 0), NRK_OK);
   SetFaults("flat_battery=1\n");
-  EXPECT_EQ(NrkTakePicture(&block, 1, 0, &ti, &ext), NRK_ERR_BATTERY);
+  EXPECT_EQ(NrkTakePicture(&block, 1, 0, &ti, &ext), NRK_ERR_REFUSED);
   ASSERT_EQ(Status(), NRK_OK);
   EXPECT_EQ(s60.batteryLevel, 2) << "a flat battery shows the low step of the gauge";
   SetFaults("no_card=1\n");
@@ -156,8 +213,7 @@ TEST_F(Faults, OpeningAndClosingLeaksNoHandles) {
   Close();
   ASSERT_EQ(Open(1152), NRK_OK);
   Close();
-  DWORD before = 0, after = 0;
-  ASSERT_TRUE(GetProcessHandleCount(GetCurrentProcess(), &before));
+  const unsigned before = CountProcessResources().handles;
   for (int i = 0; i < 10; ++i) {
     ASSERT_EQ(Open(1152), NRK_OK);
     ASSERT_EQ(Status(), NRK_OK);
@@ -169,8 +225,7 @@ TEST_F(Faults, OpeningAndClosingLeaksNoHandles) {
     Close();
   }
   SetFaults("");
-  ASSERT_TRUE(GetProcessHandleCount(GetCurrentProcess(), &after));
-  EXPECT_EQ(after, before);
+  EXPECT_EQ(CountProcessResources().handles, before);
   ASSERT_EQ(Open(1152), NRK_OK);
 }
 

@@ -5,6 +5,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <random>
@@ -12,6 +13,7 @@
 
 #include "CameraModel.h"
 #include "LineFaults.h"
+#include "HostFixture.h"
 #include "Loopback.h"
 #include "norrik/Norrik.h"
 #include "norrik/driver/Driver.h"
@@ -21,6 +23,9 @@
 #include "norrik/protocol/Link.h"
 
 using namespace norrik::proto;
+using hosttest::CameraFixture;
+using hosttest::DriverHostTest;
+using hosttest::BorrowedLine;
 
 namespace {
 
@@ -48,7 +53,7 @@ TEST(Crc, KnownValues) {
 
 TEST(FrameReader, FindsEveryFrameHoweverTheBytesArrive) {
   std::vector<Frame> frames;
-  for (size_t n : {size_t{0}, size_t{1}, size_t{100}, kChunkSize, kMaxPayload}) {
+  for (size_t n : {size_t{0}, size_t{1}, size_t{100}, kMaxPiece, kMaxPayload}) {
     Frame f;
     f.command = static_cast<uint8_t>(n & 0x7F);
     f.flags = kReply;
@@ -120,23 +125,6 @@ TEST(FrameReader, OversizedLengthIsNoise) {
   EXPECT_EQ(f.command, kPing);
 }
 
-class CameraFixture : public ::testing::Test {
- protected:
-  void SetUp() override {
-    char tmpl[] = "/tmp/norrik-host-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir = tmpl;
-    camera = std::make_unique<tamber::CameraModel>(dir + "/state");
-    std::string error;
-    ASSERT_TRUE(camera->Load(error)) << error;
-    line = std::make_unique<tamber::LoopbackLine>(*camera);
-  }
-  void TearDown() override { std::filesystem::remove_all(dir); }
-  std::string dir;
-  std::unique_ptr<tamber::CameraModel> camera;
-  std::unique_ptr<tamber::LoopbackLine> line;
-};
-
 class LinkTest : public CameraFixture {};
 
 TEST_F(LinkTest, OpensAtTheAgreedSpeed) {
@@ -180,9 +168,9 @@ TEST_F(LinkTest, SilenceAndPersistentDamageGiveTheirCodes) {
   ASSERT_EQ(link.Open(115200, hello), kLinkOk);
   std::vector<uint8_t> reply;
   line->silent = true;
-  const uint64_t start = line->microseconds;
+  const double start = line->microseconds;
   EXPECT_EQ(link.Exchange(kGetStatus, {}, reply), kLinkNoAnswer);
-  EXPECT_LT(line->microseconds - start, 4'000'000u);
+  EXPECT_LT(line->microseconds - start, 4e6);
   line->silent = false;
   line->damageReplies = 10;
   EXPECT_EQ(link.Exchange(kGetStatus, {}, reply), kLinkDamaged);
@@ -210,63 +198,33 @@ TEST_F(LinkTest, StateSurvivesARestartOfTheCamera) {
   EXPECT_FALSE(std::filesystem::exists(dir + "/state/state.tmp"));
 }
 
-// ---- The driver API over the in-process line ----
-
-tamber::LoopbackLine* gLine = nullptr;
-
-class BorrowedLine final : public ByteChannel {
- public:
-  int Read(uint8_t* b, size_t n, int t) override { return gLine->Read(b, n, t); }
-  bool Write(const uint8_t* d, size_t n) override { return gLine->Write(d, n); }
-  bool SetSpeed(uint32_t bps) override { return gLine->SetSpeed(bps); }
-  uint32_t NowMs() override { return gLine->NowMs(); }
-};
-
-std::unique_ptr<ByteChannel> OpenLoopback(int, int16_t& status) {
-  status = 0;
-  return std::make_unique<BorrowedLine>();
-}
-
-class DriverHostTest : public CameraFixture {
- protected:
-  void SetUp() override {
-    CameraFixture::SetUp();
-    gLine = line.get();
-    norrik::SetChannelOpener(&OpenLoopback);
-    int16_t version = NRK_VERSION;
-    ASSERT_EQ(NrkOpenDriver(&version, &driver), NRK_OK);
-    block.driver = &driver;
-    block.port = 1;
-    block.mode = NRK_MODE_CAMERA;
-    block.speed = 2304;
-    ASSERT_EQ(NrkOpenCamera(&block), NRK_OK);
-  }
-  void TearDown() override {
-    EXPECT_EQ(NrkCloseDriver(&driver), NRK_OK);
-    norrik::SetChannelOpener(nullptr);
-    CameraFixture::TearDown();
-  }
-  NrkDriverBlock driver{};
-  NrkCameraBlock block{};
-};
-
-TEST_F(DriverHostTest, TablesNeverOutgrowWhatTheLastStatusAnnounced) {
+// An honest camera that gains an album and pictures between the caller's status
+// and its table calls: what no longer fits the caller's tables is refused and
+// nothing is written; after a new status the same calls work.
+TEST_F(DriverHostTest, TablesThatOutgrewTheLastStatusAreRefusedUntouched) {
   NrkStatus48 s48;
   NrkStatus60 s60;
   ASSERT_EQ(NrkGetStatus(&block, &s48, &s60), NRK_OK);
   ASSERT_EQ(s60.albumsOnCard, 2);
-  // The camera gains an album after the caller sized its table.
-  ASSERT_EQ(NrkAlbumSetActive(&block, 3), NRK_OK);
+  ASSERT_EQ(NrkAlbumSetActive(&block, 3), NRK_OK);  // FAMILY, new on the card
   ThumbnailInfo ti{};
   ASSERT_EQ(NrkTakePicture(&block, 1, 0, &ti, nullptr), NRK_OK);
-  std::vector<NrkAlbumEntry> table(s60.albumsOnCard + 1);  // exact size: ASan catches an overrun
+  std::vector<NrkAlbumEntry> table(s60.albumsOnCard + 2);  // one guard entry
+  std::memset(table.data(), 0x5A, table.size() * sizeof table[0]);
+  EXPECT_EQ(NrkAlbumGetAllName(&block, 1, table.data()), NRK_ERR_BUFFER);
+  for (size_t i = 0; i < table.size() * sizeof table[0]; ++i)
+    ASSERT_EQ(reinterpret_cast<uint8_t*>(table.data())[i], 0x5A) << "byte " << i;
+  std::vector<char> names(15 * s48.picturesOnCard + 15, 'g');
+  EXPECT_EQ(NrkAlbumGetPictureName(&block, 1, -1, names.data()), NRK_ERR_BUFFER);
+  EXPECT_EQ(std::count(names.begin(), names.end(), 'g'), static_cast<long>(names.size()));
+
+  ASSERT_EQ(NrkGetStatus(&block, &s48, &s60), NRK_OK);
+  table.assign(s60.albumsOnCard + 1, NrkAlbumEntry{});
   ASSERT_EQ(NrkAlbumGetAllName(&block, 1, table.data()), NRK_OK);
-  EXPECT_STREQ(table[2].name, "PARTY");
-  std::vector<char> names(15 * table[2].count);
-  ASSERT_EQ(NrkAlbumSetActive(&block, 2), NRK_OK);
-  ASSERT_EQ(NrkTakePicture(&block, 1, 0, &ti, nullptr), NRK_OK);  // PARTY now holds one more
-  ASSERT_EQ(NrkAlbumGetPictureName(&block, 1, 2, names.data()), NRK_OK);
-  EXPECT_STREQ(names.data(), "TMB00006.ZPT");
+  EXPECT_STREQ(table[3].name, "FAMILY");
+  names.assign(15 * s48.picturesOnCard, 0);
+  ASSERT_EQ(NrkAlbumGetPictureName(&block, 1, -1, names.data()), NRK_OK);
+  EXPECT_STREQ(&names[15 * 2], "TMB00007.ZPT");
 }
 
 TEST_F(DriverHostTest, FullPictureThroughTheDriverWithProgress) {
@@ -428,7 +386,7 @@ TEST_F(DriverHostTest, FreshCameraShowsAFullBatteryAndAFlatOneRefusesToShoot) {
   EXPECT_EQ(s60.batteryLevel, 0);
   camera->faults.flatBattery = true;
   ThumbnailInfo ti{};
-  EXPECT_EQ(NrkTakePicture(&block, 0, 0, &ti, nullptr), NRK_ERR_BATTERY);
+  EXPECT_EQ(NrkTakePicture(&block, 0, 0, &ti, nullptr), NRK_ERR_REFUSED);
   ASSERT_EQ(NrkGetStatus(&block, &s48, &s60), NRK_OK);
   EXPECT_EQ(s60.batteryLevel, 2);
 }

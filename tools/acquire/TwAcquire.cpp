@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "CapabilityText.h"
+#include "testing/ProcessResources.h"
 #include "twain/Twain.h"
 
 using namespace twacquire;
@@ -200,6 +201,16 @@ bool SaveDib(const std::string& file, const uint8_t* dib, size_t size) {
   return std::fclose(f) == 0 && ok;
 }
 
+// The bytes of a packed bitmap: its header, colour table and rows (a global
+// block may be larger than what it holds).
+size_t DibSize(const uint8_t* dib, size_t blockSize) {
+  if (blockSize < sizeof(BITMAPINFOHEADER)) return blockSize;
+  BITMAPINFOHEADER h;
+  std::memcpy(&h, dib, sizeof h);
+  size_t size = size_t(h.biSize) + size_t(h.biClrUsed) * 4 + size_t(h.biSizeImage);
+  return h.biSize == sizeof h && h.biSizeImage > 0 && size <= blockSize ? size : blockSize;
+}
+
 bool TransferOne(const std::string& mech, const std::string& outDir, int index) {
   TW_IMAGEINFO info{};
   if (!Check("DAT_IMAGEINFO", Call(&g_source, DG_IMAGE, DAT_IMAGEINFO, MSG_GET, &info), &g_source)) return false;
@@ -211,7 +222,7 @@ bool TransferOne(const std::string& mech, const std::string& outDir, int index) 
     if (!Check("DAT_IMAGENATIVEXFER", rc, &g_source, {TWRC_XFERDONE})) return false;
     HGLOBAL h = reinterpret_cast<HGLOBAL>(uintptr_t(handle));
     auto* dib = static_cast<uint8_t*>(GlobalLock(h));
-    bool saved = dib && SaveDib(file, dib, GlobalSize(h));
+    bool saved = dib && SaveDib(file, dib, DibSize(dib, GlobalSize(h)));
     GlobalUnlock(h);
     GlobalFree(h);
     if (!saved) return false;
@@ -260,31 +271,42 @@ bool TransferOne(const std::string& mech, const std::string& outDir, int index) 
   return true;
 }
 
-// Enables the source and runs the message loop until it asks to be closed or
-// every announced picture has been transferred.
+// Enables the source and runs the message loop until every announced picture
+// has been transferred and, without the window, until the source asks to be
+// closed (it should after the last transfer), or until it asks at any time.
 void Acquire(bool showUI, const std::string& mech, const std::string& outDir, int timeoutSeconds) {
+  static int round = 0;
+  std::printf("acquire %d: %s %s %s\n", ++round, showUI ? "ui" : "noui", mech.c_str(), outDir.c_str());
   TW_USERINTERFACE ui{TW_BOOL(showUI), 0, g_window};
   if (!Check("MSG_ENABLEDS", Call(&g_source, DG_CONTROL, DAT_USERINTERFACE, MSG_ENABLEDS, &ui), &g_source)) return;
   std::printf("enabled\n");
   DWORD deadline = GetTickCount() + DWORD(timeoutSeconds) * 1000;
-  SetTimer(g_window, 1, 100, nullptr);
-  bool done = false;
+  SetTimer(g_window, 1, 50, nullptr);
+  bool done = false, transferred = false;
   int index = 0;
   MSG msg;
-  while (!done && GetTickCount() < deadline && GetMessageA(&msg, nullptr, 0, 0) > 0) {
+  while (!done && int(deadline - GetTickCount()) > 0 && GetMessageA(&msg, nullptr, 0, 0) > 0) {
     TW_EVENT event{&msg, MSG_NULL};
     TW_UINT16 rc = Call(&g_source, DG_CONTROL, DAT_EVENT, MSG_PROCESSEVENT, &event);
     if (event.TWMessage == MSG_XFERREADY) {
       std::printf("event: MSG_XFERREADY\n");
       TW_PENDINGXFERS pending{};
+      bool allDone = true;
       do {
-        if (!TransferOne(mech, outDir, index++)) ++g_failures;
+        if (!TransferOne(mech, outDir, index++)) {
+          ++g_failures;
+          allDone = false;
+        }
         pending = {};
         if (!Check("MSG_ENDXFER", Call(&g_source, DG_CONTROL, DAT_PENDINGXFERS, MSG_ENDXFER, &pending), &g_source))
           break;
         std::printf("pending: %u\n", pending.Count);
       } while (pending.Count > 0);
-      if (!showUI) done = true;
+      transferred = true;
+      // Without the window the source asks to be closed after its last
+      // transfer: the request is queued by then and comes with the next
+      // messages. After a failed transfer it does not come.
+      if (!showUI) deadline = GetTickCount() + (allDone ? 1000 : 300);
     } else if (event.TWMessage == MSG_CLOSEDSREQ) {
       std::printf("event: MSG_CLOSEDSREQ\n");
       done = true;
@@ -296,11 +318,40 @@ void Acquire(bool showUI, const std::string& mech, const std::string& outDir, in
   }
   KillTimer(g_window, 1);
   if (!done) {
-    std::printf("FAIL timed out waiting for the source\n");
-    ++g_failures;
+    if (transferred && !showUI) {
+      std::printf("no close request\n");
+    } else {
+      std::printf("FAIL timed out waiting for the source\n");
+      ++g_failures;
+    }
   }
   if (Check("MSG_DISABLEDS", Call(&g_source, DG_CONTROL, DAT_USERINTERFACE, MSG_DISABLEDS, &ui), &g_source))
     std::printf("disabled\n");
+}
+
+// What the process holds (counted by probing: see ProcessResources.h).
+void PrintResources() {
+  const ProcessResources r = CountProcessResources();
+  std::printf("resources: gdi=%u handles=%u private=%llu\n", r.gdiObjects, r.handles, r.privateBytes);
+}
+
+// Writes TEXT to FILE, each word on a line of its own (the camera emulator's
+// control file, changed between acquisitions).
+void WriteLines(const std::string& file, const std::string& text) {
+  FILE* f = std::fopen(file.c_str(), "wb");
+  if (!f) {
+    std::printf("FAIL cannot write %s\n", file.c_str());
+    ++g_failures;
+    return;
+  }
+  for (size_t at = 0; at < text.size();) {
+    size_t end = text.find(' ', at);
+    if (end == std::string::npos) end = text.size();
+    if (end > at) std::fprintf(f, "%s\n", text.substr(at, end - at).c_str());
+    at = end + 1;
+  }
+  std::fclose(f);
+  std::printf("wrote: %s\n", file.c_str());
 }
 
 void Usage() {
@@ -314,6 +365,10 @@ void Usage() {
       "  --set CAP=TYPE:VALUE      set a single value (TYPE: UINT16, INT16, BOOL, FIX32, STR128, ...)\n"
       "  --reset CAP\n"
       "  --acquire ui|noui native|memory|file DIR [SECONDS]\n"
+      "  --repeat N STEP           run the next step N times\n"
+      "  --resources               print the GDI objects, handles and private bytes held\n"
+      "  --write FILE TEXT         write TEXT to FILE, one word a line\n"
+      "  --sleep MS                wait (a pulled cable plugged back, say)\n"
       "  --close                   close the source\n",
       kDefaultSource);
 }
@@ -327,13 +382,19 @@ int main(int argc, char** argv) {
     return 2;
   }
   if (!OpenManager()) return 1;
+  int repeat = 1, repeatFrom = 0;
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
     auto next = [&](const char* fallback) -> std::string {
       if (i + 1 < argc && std::strncmp(argv[i + 1], "--", 2) != 0) return argv[++i];
       return fallback ? fallback : "";
     };
-    bool needSource = a != "--list" && a != "--open";
+    if (a == "--repeat") {
+      repeat = std::atoi(next("1").c_str());
+      repeatFrom = i + 1;
+      continue;
+    }
+    bool needSource = a != "--list" && a != "--open" && a != "--resources" && a != "--write" && a != "--sleep";
     if (needSource && !g_sourceOpen && !OpenSource(kDefaultSource)) break;
     if (a == "--list") ListSources();
     else if (a == "--open") { if (!g_sourceOpen && !OpenSource(next(kDefaultSource))) break; }
@@ -349,6 +410,12 @@ int main(int argc, char** argv) {
     else if (a == "--set") SetCapability(next(""));
     else if (a == "--reset") ResetCapability(next(""));
     else if (a == "--close") CloseSource();
+    else if (a == "--resources") PrintResources();
+    else if (a == "--write") {
+      std::string file = next("");
+      WriteLines(file, next(""));
+    }
+    else if (a == "--sleep") Sleep(static_cast<DWORD>(std::atoi(next("0").c_str())));
     else if (a == "--acquire") {
       std::string mode = next("ui"), mech = next("native"), dir = next(".");
       std::string seconds = next("60");
@@ -358,6 +425,13 @@ int main(int argc, char** argv) {
       Usage();
       ++g_failures;
       break;
+    }
+    // The step after --repeat N runs again until it has run N times.
+    if (repeatFrom && --repeat > 0) {
+      i = repeatFrom - 1;
+    } else {
+      repeat = 1;
+      repeatFrom = 0;
     }
   }
   CloseSource();

@@ -17,6 +17,7 @@
 
 #include "CameraTestSupport.h"
 #include "WinTestSupport.h"
+#include "testing/ProcessResources.h"
 #include "acquire/AcquireRecords.h"
 #include "farlow/core/AcquireApp.h"
 #include "farlow/core/CameraConnection.h"
@@ -270,18 +271,39 @@ TEST_F(Camera, WindowlessAcquisitionOfACameraSwitchedOffFailsAndTheNextWorks) {
   EXPECT_EQ(g_doneCalls, 1);
 }
 
-// A line cut in the middle of the picture: a failure, no bitmap, the camera
-// closed; the next transfer works.
-TEST_F(Camera, LineCutInTheMiddleOfAPictureGivesNoBitmap) {
+// A line cut in the middle of the picture: plugged back at once, the driver
+// brings the session back and the picture arrives whole, the same bytes as
+// over a clean line; left pulled, the transfer fails, no bitmap is handed
+// over, and the next transfer works once the line is back.
+TEST_F(Camera, LineCutInTheMiddleOfAPictureGivesTheWholePictureOrNone) {
+  auto transfer = [&](std::vector<uint8_t>* bytes) {
+    HGLOBAL image = reinterpret_cast<HGLOBAL>(1);
+    const int16_t rc = UIZPTGetImage(&image, 1, 0);
+    if (rc == 0) {
+      const auto* p = static_cast<const uint8_t*>(GlobalLock(image));
+      if (bytes) bytes->assign(p, p + GlobalSize(image));
+      GlobalUnlock(image);
+      GlobalFree(image);
+    } else {
+      EXPECT_EQ(image, nullptr);
+    }
+    return rc;
+  };
+  std::vector<uint8_t> clean, recovered;
   ASSERT_EQ(UIZPTNotUIWindow(-1, &NotUIDone), 0);
-  SetFaults("cut_after=20000\n");
-  HGLOBAL image = reinterpret_cast<HGLOBAL>(1);
-  EXPECT_EQ(UIZPTGetImage(&image, 1, 0), 1);
-  EXPECT_EQ(image, nullptr);
+  ASSERT_EQ(transfer(&clean), 0);
+  ASSERT_EQ(UIZPTNotUIWindow(-1, &NotUIDone), 0);
+  SetFaults("cut_after=20000\ncut_ms=300\n");
+  ASSERT_EQ(transfer(&recovered), 0);
+  EXPECT_TRUE(recovered == clean) << "a recovered transfer differs from a clean one";
+  ASSERT_EQ(UIZPTNotUIWindow(-1, &NotUIDone), 0);
+  SetFaults("cut_after=20000\ncut_ms=8000\n");
+  EXPECT_EQ(transfer(nullptr), 1);
+  EXPECT_EQ(connection->m_state, kClosed);
   SetFaults("");
+  Sleep(8000);  // the cable is plugged back
   ASSERT_EQ(UIZPTNotUIWindow(-1, &NotUIDone), 0);
-  ASSERT_EQ(UIZPTGetImage(&image, 1, 0), 0);
-  GlobalFree(image);
+  EXPECT_EQ(transfer(nullptr), 0);
 }
 
 // ---- With the acquire window ----------------------------------------------------
@@ -422,6 +444,25 @@ TEST_F(Camera, TakePictureShowsTheNewPicture) {
   EXPECT_TRUE(w.m_picture.Loaded());
 }
 
+// A battery too low to shoot: the take is refused, the user reads a report
+// (not silence), and the camera holds what it held.
+TEST_F(Camera, FlatBatteryTakeIsReportedToTheUser) {
+  StandInAcquireWindow& w = Window();
+  const NrkStatus48 before = Status();
+  SetFaults("flat_battery=1\n");
+  const int16_t rc = connection->GetPictures(&w, kGetTakePicture);
+  EXPECT_EQ(rc, NRK_ERR_REFUSED);
+  {
+    DialogWatcher watcher;
+    connection->ReportError(&w, rc);
+    ASSERT_EQ(watcher.seen.size(), 1u);
+    EXPECT_EQ(watcher.seen[0].staticTexts.back(), "Unexpected Error! Error Code is [-1017].");
+  }
+  SetFaults("");
+  EXPECT_EQ(Status().picturesOnCard, before.picturesOnCard);
+  EXPECT_EQ(w.singleShown, 0);
+}
+
 // Erasing: the highest numbers first, each picture once, and a listed
 // picture's thumbnail goes with it.
 TEST_F(Camera, EraseRemovesExactlyTheChosenPicturesHighestFirst) {
@@ -461,11 +502,8 @@ TEST_F(Camera, RebuildingBitmapsLeaksNothing) {
   const std::vector<uint8_t> pixels(thumb.m_pixels, thumb.m_pixels + 80 * 60 * 3);
   CFullPicture full;
   auto counts = [] {
-    return std::make_pair(GetGuiResources(GetCurrentProcess(), GR_GDIOBJECTS), [] {
-      DWORD n = 0;
-      GetProcessHandleCount(GetCurrentProcess(), &n);
-      return n;
-    }());
+    const ProcessResources r = CountProcessResources();
+    return std::make_pair(r.gdiObjects, r.handles);
   };
   const PictureInfo info = thumb.m_info;
   for (int i = 0; i < 3; ++i) {

@@ -1,0 +1,167 @@
+// Host tests of the camera emulator itself: a damaged or inconsistent state
+// folder is refused with a clear message or mended where nothing is lost, its
+// writes never follow a link, and the running emulator paces and damages the
+// line both ways.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+
+#include "CameraModel.h"
+#include "HostFixture.h"
+#include "PtyLine.h"
+
+using namespace norrik::proto;
+namespace fs = std::filesystem;
+
+namespace {
+
+class EmulatorState : public hosttest::CameraFixture {
+ protected:
+  std::string State() const { return dir + "/state/state"; }
+  std::string ReadState() const {
+    std::ifstream in(State());
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+  }
+  void WriteState(const std::string& text) const { std::ofstream(State(), std::ios::trunc) << text; }
+  // Replaces the first line that starts with key.
+  void Replace(const std::string& key, const std::string& line) const {
+    std::string text = ReadState();
+    const size_t at = text.find("\n" + key);
+    ASSERT_NE(at, std::string::npos) << key;
+    text.replace(at + 1, text.find('\n', at + 1) - at - 1, line);
+    WriteState(text);
+  }
+  bool Load(std::string& error) {
+    camera = std::make_unique<tamber::CameraModel>(dir + "/state");
+    return camera->Load(error);
+  }
+  // Takes a picture through the model.
+  int16_t Take() {
+    std::vector<Frame> replies(1);
+    Frame rq;
+    rq.command = kTake;
+    rq.payload = {0};
+    camera->Handle(rq, replies);
+    return replies[0].flags & kError ? DecodeError(replies[0].payload) : 0;
+  }
+};
+
+TEST_F(EmulatorState, DamageIsRefusedWithAClearMessage) {
+  struct Case { std::function<void()> damage; const char* message; } cases[] = {
+      {[&] { Replace("picture 0 0", "picture 0 0 89851 . TMB00001.ZPT"); }, "damaged picture line"},
+      {[&] { Replace("picture 0 0", "picture 0 0 89851 .. TMB00001.ZPT"); }, "damaged picture line"},
+      {[&] { Replace("picture 0 0", "picture 0 0 89851 ../state TMB00001.ZPT"); }, "damaged picture line"},
+      {[&] { Replace("user_name", "user_name 4x41"); }, "damaged line"},
+      {[&] { Replace("user_name", "user_name 414"); }, "damaged line"},
+      {[&] { Replace("album 1", "album 1 zz"); }, "damaged line"},
+      {[&] { Replace("available 0", "available 0 4G"); }, "damaged line"},
+      {[&] {
+         std::string t = ReadState();
+         const size_t a = t.find("picture 0 0 ");
+         const std::string first = t.substr(a, t.find('\n', a) - a + 1);
+         t.insert(t.find("picture 1 "), first.substr(0, 8) + "1 0" + first.substr(11));  // a card line sharing the file
+         WriteState(t);
+       },
+       "share the file"},
+      {[&] {
+         std::string t = ReadState();
+         for (int i = 0; i < 1000; ++i) t += "album 0 41\n";
+         WriteState(t);
+       },
+       "albums in one memory"},
+      {[&] {
+         std::string t = ReadState();
+         for (int i = 0; i < 3000; ++i) {
+           const std::string f = "x" + std::to_string(i) + ".zpt";
+           std::ofstream(dir + "/state/pictures/" + f) << "z";
+           t += "picture 0 0 1 " + f + " TMB" + std::to_string(10000 + i) + ".ZPT\n";
+         }
+         WriteState(t);
+       },
+       "than the camera can list"},
+      {[&] { fs::resize_file(dir + "/state/pictures/0-TMB00001_ZPT.zpt", 10); }, "not of its listed size"},
+      {[&] {
+         fs::remove(dir + "/state/pictures/0-TMB00002_ZPT.zpt");
+         fs::create_directory(dir + "/state/pictures/0-TMB00002_ZPT.zpt");
+       },
+       "not a plain file"},
+  };
+  for (const Case& c : cases) {
+    fs::remove_all(dir + "/state");
+    std::string error;
+    ASSERT_TRUE(Load(error)) << error;  // a fresh folder
+    c.damage();
+    EXPECT_FALSE(Load(error)) << c.message;
+    EXPECT_NE(error.find(c.message), std::string::npos) << error;
+  }
+}
+
+TEST_F(EmulatorState, AStaleCounterNeverOverwritesAPicture) {
+  Replace("taken", "taken 0");
+  std::string error;
+  ASSERT_TRUE(Load(error)) << error;
+  const std::string second = dir + "/state/pictures/0-TMB00002_ZPT.zpt";
+  const auto size = fs::file_size(second);
+  ASSERT_EQ(Take(), 0);
+  EXPECT_EQ(fs::file_size(second), size);
+  EXPECT_EQ(camera->memory(0).pictures.back().name, "TMB00007.ZPT");
+  ASSERT_TRUE(Load(error)) << error;  // and the state stays consistent
+}
+
+TEST_F(EmulatorState, LeftoversAreCleanedAndWritesNeverFollowALink) {
+  const std::string outside = dir + "/outside";
+  std::ofstream(outside) << "keep";
+  const std::string pictures = dir + "/state/pictures/";
+  std::ofstream(pictures + "0-TMB00099_ZPT.zpt") << "orphan of a delete";
+  std::ofstream(pictures + "0-TMB00007_ZPT.zpt.tmp") << "half a take";
+  std::string error;
+  ASSERT_TRUE(Load(error)) << error;
+  EXPECT_FALSE(fs::exists(pictures + "0-TMB00099_ZPT.zpt"));
+  EXPECT_FALSE(fs::exists(pictures + "0-TMB00007_ZPT.zpt.tmp"));
+  // Links planted where the next take and the next state write put their temp files.
+  fs::create_symlink(outside, pictures + "0-TMB00007_ZPT.zpt.tmp");
+  fs::create_symlink(outside, dir + "/state/state.tmp");
+  ASSERT_EQ(Take(), 0);
+  std::ifstream in(outside);
+  std::string text;
+  std::getline(in, text);
+  EXPECT_EQ(text, "keep");
+  EXPECT_FALSE(fs::is_symlink(pictures + "0-TMB00007_ZPT.zpt"));
+  ASSERT_TRUE(Load(error)) << error;
+  EXPECT_EQ(camera->memory(0).pictures.size(), 5u);
+}
+
+// The running emulator on its pty, paced: a status exchange at 9600 bit/s takes
+// the line time of request and reply (12 + 120 bytes, 137 ms); with damage on
+// the line the camera's own NAKs come back for damaged requests.
+TEST(PacedEmulator, ChargesBothWaysAndDamagesRequests) {
+  tamber::EmulatorProcess camera(TAMBER_CAMERA_BINARY, true);
+  ASSERT_TRUE(camera.running());
+  auto channel = camera.Open();
+  ASSERT_NE(channel, nullptr);
+  Link link(*channel);
+  HelloReply hello;
+  ASSERT_EQ(link.Open(9600, hello), kLinkOk);
+  std::vector<uint8_t> reply;
+  const auto start = std::chrono::steady_clock::now();
+  ASSERT_EQ(link.Exchange(kGetStatus, {}, reply, 108), kLinkOk);
+  const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+  EXPECT_GE(ms, 135);
+  EXPECT_LT(ms, 300);
+  camera.SetFaults("damage_rate=0.01\nseed=3\n");
+  int ok = 0;
+  for (int i = 0; i < 40; ++i) ok += link.Exchange(kPing, {}, reply, 0) == kLinkOk;
+  EXPECT_GT(link.stats().naks, 0u);
+  EXPECT_EQ(ok, 40);
+}
+
+}  // namespace

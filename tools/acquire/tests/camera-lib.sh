@@ -1,0 +1,119 @@
+# Shared by the tests that acquire from the emulated camera (sourced).
+# Before sourcing: top (the repository) and work (a scratch folder).
+# The caller provides CAMERA (tamber-camera), RENDER (nrkrender.exe).
+export WINEPREFIX=${WINEPREFIX:-$top/build/wineprefix}
+windows="$WINEPREFIX/drive_c/windows"
+winpath() { printf 'Z:%s' "$1" | tr '/' '\\'; }
+failures=0
+fail() { echo "FAILED: $*"; failures=$((failures + 1)); }
+twacquire() { "$top/scripts/wine-run" 'C:\windows\twacquire.exe' "$@" 2>&1 | tr -d '\r'; }
+
+# start_camera COM STATE-DIR [--fault KEY=VALUE]...: the emulator on COM<n>
+# of the prefix, unpaced, with its control file at $work/faults.
+camera_pid=
+start_camera() {
+  local com=$1 state=$2
+  shift 2
+  rm -f "$work/camera.pid"
+  "$CAMERA" --prefix "$WINEPREFIX" --com "$com" --state "$state" --pid-file "$work/camera.pid" \
+    --control "$work/faults" --no-pacing "$@" 2>>"$work/camera.log" &
+  for _ in $(seq 500); do
+    [ -s "$work/camera.pid" ] && break
+    kill -0 $! 2>/dev/null || break
+    sleep 0.01
+  done
+  if [ ! -s "$work/camera.pid" ]; then cat "$work/camera.log"; fail "the camera did not start"; return 1; fi
+  camera_pid=$(cat "$work/camera.pid")
+}
+stop_camera() {
+  [ -n "$camera_pid" ] || return 0
+  kill "$camera_pid" 2>/dev/null
+  wait "$camera_pid" 2>/dev/null
+  camera_pid=
+}
+
+# save_ini / restore_ini: the prefix's Farlow.INI as it was before the test.
+save_ini() { if [ -f "$windows/Farlow.INI" ]; then cp "$windows/Farlow.INI" "$work/Farlow.INI.saved"; fi; }
+restore_ini() {
+  if [ -f "$work/Farlow.INI.saved" ]; then cp "$work/Farlow.INI.saved" "$windows/Farlow.INI"; else rm -f "$windows/Farlow.INI"; fi
+}
+
+# set_ini PORT TRANSFERSIZE: Farlow.INI's port and transfer size, the factory
+# colour values and the fastest line speed.
+set_ini() {
+  printf '[Preferences]\r\nComPort=%s\r\nBaudRate=2304\r\nTransferSize=%s\r\n' "$1" "$2" >"$windows/Farlow.INI"
+}
+width_of_size() { echo $((1280 - 320 * $1)); }
+
+# use_manager ours|wine: wine installs our source as the sane.ds that Wine's
+# own TWAIN_32.DLL loads, with the libraries beside it; restore_manager undoes it.
+use_manager() {
+  if [ "$1" = wine ]; then
+    export WINEDLLOVERRIDES="mscoree,mshtml=;twain_32=b"
+    cp "$windows/twain_32/sane.ds" "$work/sane.ds.saved"
+    cp "$windows/twain_32/Orvane/Glimmet.ds" "$windows/twain_32/sane.ds"
+    for dll in Farlow Hestrum Norrik; do cp "$windows/twain_32/Orvane/$dll.dll" "$windows/twain_32/"; done
+    manager_installed=1
+  fi
+}
+# check_manager LOG: the log is twacquire's through the manager in use (ours
+# gives the application an Id at MSG_OPENDSM, Wine's leaves it 0).
+check_manager() {
+  local want='^application: Id=[1-9]'
+  [ "$manager" = wine ] && want='^application: Id=0$'
+  grep -qE "$want" <<<"$1" || fail "twacquire did not run through the $manager source manager"
+}
+restore_manager() {
+  if [ -n "${manager_installed:-}" ]; then
+    cp "$work/sane.ds.saved" "$windows/twain_32/sane.ds"
+    rm -f "$windows/twain_32/Farlow.dll" "$windows/twain_32/Hestrum.dll" "$windows/twain_32/Norrik.dll"
+    manager_installed=
+  fi
+}
+
+# newest_zpt STATE-DIR MEMORY: the file of the last picture taken into camera
+# memory (0) or onto the card (1), as the state file lists them.
+newest_zpt() {
+  local file
+  file=$(awk -v m="$2" '$1 == "picture" && $2 == m { f = $5 } END { print f }' "$1/state")
+  [ -n "$file" ] && echo "$1/pictures/$file"
+}
+
+# reference ZPT WIDTH BMP: the driver's own decoding of the picture.
+reference() {
+  local out
+  out=$("$top/scripts/wine-run" "$RENDER" "$1" "$2" "$(winpath "$3")" 2>&1 | tr -d '\r')
+  grep -q '^rendered: ' <<<"$out" || { echo "$out"; fail "no reference picture for $1 at $2"; return 1; }
+}
+
+# round_log LOG N: the lines of twacquire's acquisition N.
+round_log() { awk -v n="$2" '/^acquire [0-9]+:/ { on = ($2 == n ":") } on' <<<"$1"; }
+
+# check_round LOG N WIDTH BMP REFERENCE: acquisition N delivered the picture
+# through the whole sequence, and it is the reference picture.
+check_round() {
+  local r what="$6"
+  r=$(round_log "$1" "$2")
+  local height=$(($3 * 3 / 4))
+  for line in '^enabled$' '^event: MSG_XFERREADY$' "^image 0: ${3}x${height} 24 bits$" '^saved: .*picture0.bmp$' \
+              '^pending: 0$' '^event: MSG_CLOSEDSREQ$' '^disabled$'; do
+    grep -qE -- "$line" <<<"$r" || fail "$what: no line matching $line"
+  done
+  grep -q '^FAIL' <<<"$r" && fail "$what: $(grep '^FAIL' <<<"$r" | head -3 | tr '\n' ' ')"
+  if [ ! -f "$4" ]; then fail "$what: no picture written"; return; fi
+  cmp -s "$4" "$5" || fail "$what: the picture differs from the driver's own decoding ($(cmp "$4" "$5" 2>&1 | head -1))"
+}
+
+# check_failed_round LOG N WHAT [DIR]: acquisition N failed or was cancelled
+# with a condition code and delivered no picture (none in DIR either).
+check_failed_round() {
+  local r
+  r=$(round_log "$1" "$2")
+  grep -qE '^FAIL (MSG_ENABLEDS|DAT_IMAGE(NATIVE|MEM|FILE)XFER) rc=1 cc=[1-9]' <<<"$r" ||
+    grep -qE '^FAIL DAT_IMAGE(NATIVE|MEM)XFER rc=3 ' <<<"$r" ||
+    fail "$3: neither a failure with a condition code nor a cancel"
+  grep -q '^saved: ' <<<"$r" && fail "$3: a picture was reported as transferred"
+  [ -n "${4:-}" ] && [ -e "$4/picture0.bmp" ] && fail "$3: a picture file was written"
+  grep -q '^event: MSG_XFERREADY$' <<<"$r" && ! grep -q '^pending: 0$' <<<"$r" && fail "$3: the pending pictures were not ended"
+  return 0
+}
