@@ -39,6 +39,10 @@ HBITMAP SampleScene(int width, int height) {
   HBITMAP bitmap = CreateDIBSection(nullptr, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
   HDC dc = CreateCompatibleDC(nullptr);
   HGDIOBJ old = SelectObject(dc, bitmap);
+  RECT all{0, 0, width, height};
+  HBRUSH ground = CreateSolidBrush(RGB(60, 140, 50));
+  FillRect(dc, &all, ground);
+  DeleteObject(ground);
   for (int y = 0; y < height * 3 / 5; ++y) {
     HPEN pen = CreatePen(PS_SOLID, 1, RGB(90 + 100 * y / height, 150 + 80 * y / height, 250));
     HGDIOBJ p = SelectObject(dc, pen);
