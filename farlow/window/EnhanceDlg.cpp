@@ -22,7 +22,7 @@ BOOL CEnhanceDlg::OnInitDialog() {
     FormatWhiteBalanceFactor(text, sizeof text, m_factors[i]);
     ::SetDlgItemTextA(m_hWnd, kFactorEdits[i], text);
   }
-  const int mode = m_mode >= 0 && m_mode <= kWhiteBalanceCustom ? m_mode : 0;
+  const int mode = m_mode >= 0 && m_mode <= kCustomMode ? m_mode : 0;
   ::CheckRadioButton(m_hWnd, IDC_ENH_AUTO, IDC_ENH_CUSTOM, IDC_ENH_AUTO + mode);
   SetMode(mode);
   PlaceAtOwner();
@@ -32,7 +32,7 @@ BOOL CEnhanceDlg::OnInitDialog() {
 void CEnhanceDlg::SetMode(int mode) {
   m_mode = static_cast<int16_t>(mode);
   for (int id = IDC_ENH_RED_LABEL; id <= IDC_ENH_BLUE; ++id)
-    ::EnableWindow(GetDlgItem(id), mode == kWhiteBalanceCustom);
+    ::EnableWindow(GetDlgItem(id), mode == kCustomMode);
 }
 
 BOOL CEnhanceDlg::OnCommand(UINT id, UINT code, HWND control) {
@@ -44,7 +44,7 @@ BOOL CEnhanceDlg::OnCommand(UINT id, UINT code, HWND control) {
 }
 
 void CEnhanceDlg::OnOK() {
-  if (m_mode == kWhiteBalanceCustom) {
+  if (m_mode == kCustomMode) {
     for (int i = 0; i < 3; ++i) {
       char text[64] = {};
       ::GetDlgItemTextA(m_hWnd, kFactorEdits[i], text, sizeof text);

@@ -23,9 +23,9 @@ class CEnhanceDlg : public CDialog {
   // the first bad field gets the focus.
   void OnOK() override;
 
+  static constexpr int16_t kCustomMode = 5;  // red, green and blue factors
+
   CWnd* m_owner;                            // not owned
   int16_t m_mode = 0;                       // white-balance mode 0-5
   double m_factors[3] = {1.0, 1.0, 1.0};    // red, green, blue, for mode 5
 };
-
-constexpr int kWhiteBalanceCustom = 5;
