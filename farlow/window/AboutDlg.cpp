@@ -1,0 +1,51 @@
+// The About box.
+#include "farlow/window/AboutDlg.h"
+
+#include <algorithm>
+
+#include "farlow/core/AcquireApp.h"
+#include "framework/Gdi.h"
+#include "hestrum/ResourceIds.h"
+
+CAboutDlg::CAboutDlg(CWnd* owner) : CDialog(IDD_ABOUT, owner) {}
+
+BOOL CAboutDlg::OnInitDialog() {
+  CDialog::OnInitDialog();
+  // The placeholder takes the logo's size, centred across its old width; it
+  // only marks where the logo is painted.
+  if (HWND placeholder = GetDlgItem(IDC_ABOUT_LOGO)) {
+    RECT r = GetChildRect(IDC_ABOUT_LOGO);
+    const int left = r.left + std::max<int>((r.right - r.left - m_logoSize.cx) / 2, 0);
+    ::MoveWindow(placeholder, left, r.top, m_logoSize.cx, m_logoSize.cy, FALSE);
+    ::ShowWindow(placeholder, SW_HIDE);
+  }
+  return TRUE;
+}
+
+void CAboutDlg::PaintLogo(HDC dc) {
+  if (!m_hLogo || !GetDlgItem(IDC_ABOUT_LOGO)) return;
+  BITMAP logo{};
+  if (!::GetObjectA(m_hLogo, sizeof logo, &logo)) return;
+  RECT r = GetChildRect(IDC_ABOUT_LOGO);
+  ::InflateRect(&r, -4, -4);
+  CMemoryDC memory(dc);
+  CSelectObject bitmap(memory, m_hLogo);
+  CAcquireApp* app = CAcquireApp::Current();
+  HPALETTE previous = app && app->m_connection ? app->m_connection->SelectPaletteIntoDC(dc) : nullptr;
+  ::StretchBlt(dc, r.left, r.top, r.right - r.left, r.bottom - r.top, memory, 0, 0, logo.bmWidth, logo.bmHeight,
+               SRCCOPY);
+  if (previous) ::SelectPalette(dc, previous, FALSE);
+}
+
+void CAboutDlg::OnPaint() {
+  CPaintDC dc(m_hWnd);
+  PaintLogo(dc);
+}
+
+LRESULT CAboutDlg::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_PRINTCLIENT) {
+    PaintLogo(reinterpret_cast<HDC>(wParam));
+    return 0;
+  }
+  return CDialog::OnMessage(message, wParam, lParam);
+}
