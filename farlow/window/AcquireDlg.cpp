@@ -51,9 +51,6 @@ std::string FormatOne(const std::string& format, const char* value) {
   return text;
 }
 
-RECT ToRect(const GridRect& g) { return RECT{g.left, g.top, g.right, g.bottom}; }
-GridRect ToGrid(const RECT& r) { return GridRect{r.left, r.top, r.right, r.bottom}; }
-
 }  // namespace
 
 CAcquireDlg::CAcquireDlg(CWnd* parent) : CAcquireWindowBase(IDD_ACQUIRE, parent) { Create(IDD_ACQUIRE, parent); }
@@ -245,8 +242,8 @@ void CAcquireDlg::RefreshView(BOOL fit) {
   CCameraConnection* c = Connection();
   if (m_displayMode == 1 && c) {
     ClearPendingClick();
-    const RECT frame = GetChildRect(IDC_ACQ_FRAME);
-    LayoutThumbnails(m_layout, ToGrid(frame), static_cast<int>(c->m_pictures.size()));
+    const GridRect frame = ToGridRect(GetChildRect(IDC_ACQ_FRAME));
+    LayoutThumbnails(m_layout, &frame, static_cast<int>(c->m_pictures.size()));
     if (!c->m_pictures.empty()) c->m_pictures.front()->m_selected = 1;
     SetSelectedCount(SetAllSelected(-1));
   }
@@ -424,7 +421,9 @@ int16_t CAcquireDlg::EnsureCameraReady() {
 }
 
 void CAcquireDlg::OnTransfer(UINT id) {
-  if (m_bTransferBusy) return;
+  // A transfer under way keeps the window disabled: a second press (one
+  // that reached the button all the same) sends nothing.
+  if (m_bTransferBusy || !IsWindowEnabled()) return;
   m_bTransferBusy = 1;
   CCameraConnection* c = Connection();
   if (c && EnsureCameraReady() == 0) {
@@ -572,7 +571,9 @@ void CAcquireDlg::OnEnhance() {
 void CAcquireDlg::OnPreview() {
   CCameraConnection* c = Connection();
   if (!c) return;
-  CPreviewDlg preview;
+  // Owned by this window, so that it is disabled while they are up: closing
+  // it would take the picture they show with it.
+  CPreviewDlg preview(this);
   if (m_displayMode == 1 && c->m_selectedCount == 1) {
     if (EnsureCameraReady() != 0) return;
     CThumbnailPicture* first = GetFirstSelectedThumbnail();
@@ -604,7 +605,7 @@ void CAcquireDlg::OnPictureInfo() {
     info = &m_picture.m_info;
   }
   if (!info) return;
-  CPictureInfoDlg dialog;
+  CPictureInfoDlg dialog(this);
   dialog.SetInfo(*info);
   dialog.DoModal();
 }

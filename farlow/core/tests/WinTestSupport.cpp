@@ -133,8 +133,8 @@ BOOL CALLBACK CollectChild(HWND hwnd, LPARAM out) {
 }
 }  // namespace
 
-DialogWatcher::DialogWatcher(int dismiss, std::vector<int> clicks, HWND probe)
-    : m_dismiss(dismiss), m_clicks(std::move(clicks)), m_probe(probe) {
+DialogWatcher::DialogWatcher(int dismiss, std::vector<int> clicks, HWND probe, std::string only)
+    : m_dismiss(dismiss), m_clicks(std::move(clicks)), m_probe(probe), m_only(std::move(only)) {
   for (HWND hwnd : ThreadWindows()) m_known.insert(hwnd);
   g_watcher = this;
   m_timer = SetTimer(nullptr, 0, 20, &DialogWatcher::Tick);
@@ -152,6 +152,7 @@ void CALLBACK DialogWatcher::Tick(HWND, UINT, UINT_PTR, DWORD) {
 void DialogWatcher::Look() {
   for (HWND hwnd : ThreadWindows()) {
     if (m_known.count(hwnd) || !IsWindowVisible(hwnd) || !IsDialogClass(hwnd)) continue;
+    if (!m_only.empty() && TextOf(hwnd) != m_only) continue;
     m_known.insert(hwnd);
     SeenWindow seen{TextOf(hwnd), GetWindow(hwnd, GW_OWNER), {}, {}, m_probe ? IsWindowEnabled(m_probe) != FALSE : true,
                     nullptr};

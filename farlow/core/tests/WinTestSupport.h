@@ -57,10 +57,12 @@ struct SeenWindow {
 
 // While it lives, a thread timer looks for new top-level dialogs of this
 // thread (message boxes and our dialogs), records them, clicks the buttons
-// of `clicks` in turn and finally the button `dismiss`.
+// of `clicks` in turn and finally the button `dismiss`. With `only`, dialogs
+// of other captions (a progress dialog that comes and goes) are left alone.
 class DialogWatcher {
  public:
-  explicit DialogWatcher(int dismiss = IDOK, std::vector<int> clicks = {}, HWND probe = nullptr);
+  explicit DialogWatcher(int dismiss = IDOK, std::vector<int> clicks = {}, HWND probe = nullptr,
+                         std::string only = {});
   ~DialogWatcher();
   std::vector<SeenWindow> seen;
 
@@ -70,6 +72,7 @@ class DialogWatcher {
   int m_dismiss;
   std::vector<int> m_clicks;
   HWND m_probe;
+  std::string m_only;
   std::set<HWND> m_known;
   UINT_PTR m_timer = 0;
 };

@@ -8,12 +8,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "CameraTestSupport.h"
 #include "WinTestSupport.h"
+#include "testing/ProcessResources.h"
 #include "acquire/AcquireRecords.h"
 #include "farlow/core/AcquireApp.h"
 #include "farlow/core/CameraConnection.h"
@@ -212,15 +214,16 @@ TEST_F(AcquireWindow, RotateAppliesAndCancelTurnsBack) {
   Click(IDC_ACQ_TAKE);
   ASSERT_TRUE(w.m_picture.Loaded());
   {
-    DialogWatcher watcher(IDCANCEL, {IDC_ROT_LEFT, IDC_ROT_APPLY});
+    DialogWatcher watcher(IDCANCEL, {IDC_ROT_LEFT, IDC_ROT_APPLY}, nullptr, "Rotate");
     Click(IDC_ACQ_ROTATE);
-    ASSERT_EQ(watcher.seen.size(), 1u);
+    ASSERT_EQ(watcher.seen.size(), 1u) << watcher.seen.back().caption << ": "
+                                       << (watcher.seen.back().staticTexts.empty() ? "" : watcher.seen.back().staticTexts.back());
     EXPECT_EQ(watcher.seen[0].caption, "Rotate");
   }
   EXPECT_EQ(w.m_picture.m_info.rotation, 0);
   EXPECT_EQ(w.m_picture.m_width, 1280);
   {
-    DialogWatcher watcher(IDOK, {IDC_ROT_LEFT, IDC_ROT_APPLY});
+    DialogWatcher watcher(IDOK, {IDC_ROT_LEFT, IDC_ROT_APPLY}, nullptr, "Rotate");
     Click(IDC_ACQ_ROTATE);
   }
   EXPECT_EQ(w.m_picture.m_info.rotation, 1);
@@ -238,8 +241,12 @@ TEST_F(AcquireWindow, RightDoubleClickOpensTheAboutBox) {
 }
 
 // Opening, getting a picture, transferring it and closing, again and again,
-// leaves no GDI objects, handles or memory behind.
-TEST_F(AcquireWindow, TwoHundredCyclesLeakNothing) {
+// leaves no GDI objects, handles or memory behind. Each cycle opens the
+// camera and fetches a whole picture (about a second): the default run makes
+// 40 cycles, the long run (TAMBER_WINDOW_CYCLES=200) two hundred.
+TEST_F(AcquireWindow, RepeatedCyclesLeakNothing) {
+  const char* cycles = std::getenv("TAMBER_WINDOW_CYCLES");
+  const int n = cycles ? std::atoi(cycles) : 40;
   connection->choice = {Entry(0, 0, 1)};
   auto cycle = [&] {
     Open();
@@ -249,19 +256,17 @@ TEST_F(AcquireWindow, TwoHundredCyclesLeakNothing) {
     if (!g_announced.empty() && UIZPTGetImage(&image, g_announced.back()[0], 0) == 0) GlobalFree(image);
     TwSrcUIClose(hwnd);
   };
-  auto counts = [] {
-    DWORD handles = 0;
-    GetProcessHandleCount(GetCurrentProcess(), &handles);
-    return std::make_pair(GetGuiResources(GetCurrentProcess(), GR_GDIOBJECTS), handles);
-  };
   for (int i = 0; i < 5; ++i) cycle();
-  const auto before = counts();
+  const ProcessResources before = CountProcessResources();
   const size_t announcedBefore = g_announced.size();
-  for (int i = 0; i < 200; ++i) cycle();
-  const auto after = counts();
-  EXPECT_EQ(g_announced.size(), announcedBefore + 200);
-  EXPECT_EQ(after.first, before.first) << "GDI objects";
-  EXPECT_LE(after.second, before.second + 2) << "handles";
+  for (int i = 0; i < n; ++i) cycle();
+  const ProcessResources after = CountProcessResources();
+  EXPECT_EQ(g_announced.size(), announcedBefore + n);
+  // A little room for what Wine makes on first use; a leak of one object or
+  // handle a cycle, or of a picture's worth of memory, is far beyond it.
+  EXPECT_LE(after.gdiObjects, before.gdiObjects + 2) << "GDI objects";
+  EXPECT_LE(after.handles, before.handles + 4) << "handles";
+  EXPECT_LE(after.privateBytes, before.privateBytes + 2u * 1024 * 1024) << "private bytes";
 }
 
 }  // namespace
