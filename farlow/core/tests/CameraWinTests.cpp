@@ -70,19 +70,6 @@ CameraPictureEntry Entry(int memory, int album, int picture, const char* albumNa
   return e;
 }
 
-// The data source's side of the transfer-ready callback.
-std::vector<std::vector<int16_t>> g_announced;
-int g_closeCodes = 0;
-void WINAPI DataSourceCallback(uint16_t code, TransferReadyRecord* record, uint32_t) {
-  if (code == kAcquireWindowClosed) {
-    ++g_closeCodes;
-    return;
-  }
-  std::vector<int16_t> ids;
-  for (int i = 0; record && i < record->count; ++i) ids.push_back(record->ids[i]);
-  g_announced.push_back(ids);
-}
-
 int g_doneCalls = 0;
 void WINAPI NotUIDone() { ++g_doneCalls; }
 

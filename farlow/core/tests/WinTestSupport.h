@@ -77,7 +77,14 @@ class DialogWatcher {
   UINT_PTR m_timer = 0;
 };
 
+#include "acquire/AcquireRecords.h"
 #include "farlow/core/AcquireWindowBase.h"
+
+// The data source's side of the acquire callback: the picture ids of every
+// transfer the library announced, and how often it said its window closed.
+extern std::vector<std::vector<int16_t>> g_announced;
+extern int g_closeCodes;
+void WINAPI DataSourceCallback(uint16_t code, TransferReadyRecord* record, uint32_t reserved);
 
 // A stand-in for the acquire window: a real dialog window of any template
 // that records what the camera connection and the exports ask of it.
