@@ -66,9 +66,11 @@ constexpr int kStatusLine = 200;
 constexpr UINT kMarker = WM_APP + 1;
 
 struct UiAction {
-  enum Kind { kClick, kStatus, kEnabled } kind;
+  enum Kind { kClick, kSysCommand, kStatus, kEnabled, kReady } kind;
   std::string dialog;  // empty: the source's window; else a dialog's caption
-  int control = 0;
+  int control = 0;     // the control to click, or the system command
+  std::string file;    // kReady: where the window's place is written
+  bool written = false;
 };
 std::vector<UiAction> g_script;
 size_t g_next = 0;
@@ -115,7 +117,32 @@ void RunScript(bool topLevel) {
     HWND w = a.dialog.empty() ? SourceWindow() : ThreadWindow(a.dialog.c_str());
     if (!w) return;
     const char* where = a.dialog.empty() ? "window" : a.dialog.c_str();
-    if (a.kind == UiAction::kEnabled) {
+    if (a.kind == UiAction::kReady) {
+      // Writes "x y width height" of the window once it has painted, then
+      // waits until someone (a screenshot taker) has removed the file.
+      if (!a.written) {
+        RedrawWindow(w, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+        RECT rc;
+        GetWindowRect(w, &rc);
+        FILE* f = std::fopen(a.file.c_str(), "w");
+        if (!f) {
+          std::printf("FAIL cannot write %s\n", a.file.c_str());
+          ++g_failures;
+        } else {
+          std::fprintf(f, "%ld %ld %ld %ld\n", rc.left, rc.top, rc.right - rc.left, rc.bottom - rc.top);
+          std::fclose(f);
+        }
+        std::printf("ui: %s ready\n", where);
+        g_script[g_next].written = true;
+        if (f) return;
+      }
+      if (GetFileAttributesA(a.file.c_str()) != INVALID_FILE_ATTRIBUTES) return;
+    } else if (a.kind == UiAction::kSysCommand) {
+      if (!IsWindowEnabled(w)) return;
+      std::printf("ui: system command %d in %s\n", a.control, where);
+      PostMessageA(w, WM_SYSCOMMAND, WPARAM(a.control), 0);
+      PostMessageA(g_window, kMarker, ++g_posted, 0);
+    } else if (a.kind == UiAction::kEnabled) {
       std::printf("ui: %s %s\n", where, IsWindowEnabled(w) ? "enabled" : "disabled");
     } else if (a.kind == UiAction::kStatus) {
       if (!IsWindowEnabled(w)) return;
@@ -486,6 +513,8 @@ void Usage() {
       "  --ui-dialog-click CAPTION ID  ... or of its dialog with that caption\n"
       "  --ui-status               ... prints the window's status line\n"
       "  --ui-enabled              ... prints whether the window is enabled\n"
+      "  --ui-syscommand [CAPTION] ID  ... sends the window (or dialog) a system command\n"
+      "  --ui-ready [CAPTION] FILE ... writes the window's place to FILE and waits until it is gone\n"
       "  --repeat N STEP           run the next step N times\n"
       "  --resources               print the GDI objects, handles and private bytes held\n"
       "  --write FILE TEXT         write TEXT to FILE, one word a line\n"
@@ -520,12 +549,23 @@ int main(int argc, char** argv) {
       if (a == "--ui-status") action.kind = UiAction::kStatus;
       else if (a == "--ui-enabled") action.kind = UiAction::kEnabled;
       else if (a == "--ui-dialog-click") action.dialog = next("");
+      else if (a == "--ui-syscommand" || a == "--ui-ready") {
+        // An optional dialog caption comes before the last argument.
+        action.kind = a == "--ui-ready" ? UiAction::kReady : UiAction::kSysCommand;
+        std::string first = next("");
+        if (i + 1 < argc && std::strncmp(argv[i + 1], "--", 2) != 0) {
+          action.dialog = first;
+          first = argv[++i];
+        }
+        if (action.kind == UiAction::kReady) action.file = first;
+        else action.control = std::atoi(first.c_str());
+      }
       else if (a != "--ui-click") {
         std::printf("FAIL unknown step %s\n", a.c_str());
         ++g_failures;
         break;
       }
-      if (action.kind == UiAction::kClick) action.control = std::atoi(next("0").c_str());
+      if (action.kind == UiAction::kClick && action.control == 0) action.control = std::atoi(next("0").c_str());
       g_script.push_back(action);
       continue;
     }
