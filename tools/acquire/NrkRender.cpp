@@ -1,13 +1,16 @@
 // nrkrender: the camera driver's own decoding of a ZPT file, as a BMP file.
 // It opens Norrik without a camera and processes the file with the factory
-// monitor colour values, automatic white balance, no rotation and the given
-// output width: what an acquisition without the window at that transfer
-// width must deliver for the same picture.
-// usage: nrkrender ZPT-FILE WIDTH BMP-FILE
+// monitor colour values and the given output width, by default with
+// automatic white balance and no rotation: what an acquisition without the
+// window at that transfer width must deliver for the same picture. A picture
+// turned (quarter turns to the left, 0-3) or given another white-balance mode
+// (0-4) in the acquire window is decoded with those settings instead.
+// usage: nrkrender ZPT-FILE WIDTH BMP-FILE [ROTATION [WHITE-BALANCE]]
 #include <windows.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -33,12 +36,16 @@ int Fail(const char* what, int status) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 4) {
-    std::printf("usage: nrkrender ZPT-FILE WIDTH BMP-FILE\n");
+  if (argc < 4 || argc > 6) {
+    std::printf("usage: nrkrender ZPT-FILE WIDTH BMP-FILE [ROTATION [WHITE-BALANCE]]\n");
     return 2;
   }
   const int width = std::atoi(argv[2]);
   if (width != 1280 && width != 960 && width != 640 && width != 320) return Fail("width", width);
+  const int rotation = argc > 4 ? std::atoi(argv[4]) : 0;
+  if (rotation < 0 || rotation > 3) return Fail("rotation", rotation);
+  const int whiteBalance = argc > 5 ? std::atoi(argv[5]) : 0;
+  if (whiteBalance < 0 || whiteBalance > 4) return Fail("white balance", whiteBalance);
   std::vector<uint8_t> zpt;
   if (!ReadWhole(argv[1], zpt)) return Fail("cannot read the ZPT file", 0);
 
@@ -57,7 +64,8 @@ int main(int argc, char** argv) {
   ImageProcessingRecord p{};
   p.one = 1;
   p.colour = 1;
-  p.whiteBalance = 0;
+  p.rotation = rotation;
+  p.whiteBalance = whiteBalance;
   p.factors[0] = p.factors[1] = p.factors[2] = 1.0;
   p.redX = 0.64, p.redY = 0.33, p.grnX = 0.30, p.grnY = 0.60, p.bluX = 0.15, p.bluY = 0.06;
   p.gamma = 2.3, p.whiteTemp = 6500.0;
@@ -71,16 +79,21 @@ int main(int argc, char** argv) {
   ThumbnailInfo info{};
   if ((rc = NrkGetNativePictInfo(&camera, &native, 0, &info, nullptr))) return Fail("NrkGetNativePictInfo", rc);
   const size_t rowBytes = (size_t(info.width) * 3 + 3) & ~size_t(3);
-  std::vector<uint8_t> rows(rowBytes * size_t(info.height));
+  const size_t rowBytesTurned = (size_t(info.height) * 3 + 3) & ~size_t(3);
+  std::vector<uint8_t> rows(std::max(rowBytes * size_t(info.height), rowBytesTurned * size_t(info.width)));
   NrkBuffer output{rows.data(), int32_t(rows.size()), {0, 0}};
   if ((rc = NrkProcNativePicture(&camera, &info, &native, &output, nullptr))) return Fail("NrkProcNativePicture", rc);
   NrkCloseCamera(&camera);
   NrkCloseDriver(&driver);
 
+  // The picture information is the upright picture's; a quarter turn swaps
+  // the output's sides.
+  const bool turned = rotation == 1 || rotation == 3;
+  const long outWidth = turned ? info.height : info.width, outHeight = turned ? info.width : info.height;
   BITMAPINFOHEADER bih{};
   bih.biSize = sizeof bih;
-  bih.biWidth = info.width;
-  bih.biHeight = info.height;
+  bih.biWidth = outWidth;
+  bih.biHeight = outHeight;
   bih.biPlanes = 1;
   bih.biBitCount = 24;
   bih.biCompression = BI_RGB;
@@ -94,6 +107,6 @@ int main(int argc, char** argv) {
   bool ok = std::fwrite(&bfh, sizeof bfh, 1, f) == 1 && std::fwrite(&bih, sizeof bih, 1, f) == 1 &&
             std::fwrite(rows.data(), 1, rows.size(), f) == rows.size();
   if (std::fclose(f) != 0 || !ok) return Fail("cannot write the BMP file", 0);
-  std::printf("rendered: %ldx%ld %s\n", long(info.width), long(info.height), argv[3]);
+  std::printf("rendered: %ldx%ld %s\n", outWidth, outHeight, argv[3]);
   return 0;
 }

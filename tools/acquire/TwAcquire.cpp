@@ -56,6 +56,120 @@ void PrintIdentity(const char* label, const TW_IDENTITY& id) {
               id.ProtocolMajor, id.ProtocolMinor, static_cast<unsigned long>(id.SupportedGroups));
 }
 
+// The source's window, driven as a user would: a script of actions given
+// before --acquire ui, run while twacquire's message loop waits for the
+// transfers. Clicks are posted, so that they reach the window through the
+// loop that is running at the time: twacquire's own, where they pass through
+// DAT_EVENT, or a modal dialog's.
+constexpr char kSourceWindowCaption[] = "ORVANE Tamber Snapway (TWAIN Acquire)";
+constexpr int kStatusLine = 200;
+constexpr UINT kMarker = WM_APP + 1;
+
+struct UiAction {
+  enum Kind { kClick, kSysCommand, kStatus, kEnabled, kReady } kind;
+  std::string dialog;  // empty: the source's window; else a dialog's caption
+  int control = 0;     // the control to click, or the system command
+  std::string file;    // kReady: where the window's place is written
+  bool written = false;
+};
+std::vector<UiAction> g_script;
+size_t g_next = 0;
+unsigned g_posted = 0, g_seen = 0;  // markers posted after each click, and received
+
+struct FindByCaption {
+  const char* caption;
+  HWND found;
+};
+BOOL CALLBACK MatchCaption(HWND w, LPARAM lp) {
+  auto* find = reinterpret_cast<FindByCaption*>(lp);
+  char text[256] = {};
+  GetWindowTextA(w, text, sizeof text);
+  if (IsWindowVisible(w) && std::strcmp(text, find->caption) == 0) {
+    find->found = w;
+    return FALSE;
+  }
+  return TRUE;
+}
+// A visible top-level window of this thread with that caption.
+HWND ThreadWindow(const char* caption) {
+  FindByCaption find{caption, nullptr};
+  EnumThreadWindows(GetCurrentThreadId(), MatchCaption, reinterpret_cast<LPARAM>(&find));
+  return find.found;
+}
+HWND SourceWindow() { return ThreadWindow(kSourceWindowCaption); }
+
+std::string ControlText(HWND w, int id) {
+  char text[512] = {};
+  GetDlgItemTextA(w, id, text, sizeof text);
+  return text;
+}
+
+// Runs the next action when it can run: its window is there and enabled, the
+// control to click is enabled, and the previous click has been handled (its
+// marker came back). Actions on the source's window run only from
+// twacquire's own loop, between its turns (top-level), never from inside a
+// handler that pumps messages; actions on a dialog run from whatever loop is
+// running, since a modal dialog runs its own.
+void RunScript(bool topLevel) {
+  while (g_next < g_script.size() && g_seen == g_posted) {
+    const UiAction& a = g_script[g_next];
+    if (a.dialog.empty() && !topLevel) return;
+    HWND w = a.dialog.empty() ? SourceWindow() : ThreadWindow(a.dialog.c_str());
+    if (!w) return;
+    const char* where = a.dialog.empty() ? "window" : a.dialog.c_str();
+    if (a.kind == UiAction::kReady) {
+      // Writes "x y width height" of the window once it has painted, then
+      // waits until someone (a screenshot taker) has removed the file.
+      if (!a.written) {
+        RedrawWindow(w, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+        RECT rc;
+        GetWindowRect(w, &rc);
+        FILE* f = std::fopen(a.file.c_str(), "w");
+        if (!f) {
+          std::printf("FAIL cannot write %s\n", a.file.c_str());
+          ++g_failures;
+        } else {
+          std::fprintf(f, "%ld %ld %ld %ld\n", rc.left, rc.top, rc.right - rc.left, rc.bottom - rc.top);
+          std::fclose(f);
+        }
+        std::printf("ui: %s ready\n", where);
+        g_script[g_next].written = true;
+        if (f) return;
+      }
+      if (GetFileAttributesA(a.file.c_str()) != INVALID_FILE_ATTRIBUTES) return;
+    } else if (a.kind == UiAction::kSysCommand) {
+      if (!IsWindowEnabled(w)) return;
+      std::printf("ui: system command %d in %s\n", a.control, where);
+      PostMessageA(w, WM_SYSCOMMAND, WPARAM(a.control), 0);
+      PostMessageA(g_window, kMarker, ++g_posted, 0);
+    } else if (a.kind == UiAction::kEnabled) {
+      std::printf("ui: %s %s\n", where, IsWindowEnabled(w) ? "enabled" : "disabled");
+    } else if (a.kind == UiAction::kStatus) {
+      if (!IsWindowEnabled(w)) return;
+      std::printf("ui: status \"%s\"\n", ControlText(w, kStatusLine).c_str());
+    } else {
+      HWND control = GetDlgItem(w, a.control);
+      if (!IsWindowEnabled(w) || !control || !IsWindowEnabled(control)) return;
+      std::printf("ui: click %d in %s\n", a.control, where);
+      PostMessageA(control, BM_CLICK, 0, 0);
+      PostMessageA(g_window, kMarker, ++g_posted, 0);
+    }
+    ++g_next;
+  }
+}
+
+LRESULT CALLBACK AppWindowProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
+  if (m == kMarker) {
+    g_seen = unsigned(wp);
+    return 0;
+  }
+  if (m == WM_TIMER) {
+    RunScript(false);
+    return 0;
+  }
+  return DefWindowProcA(w, m, wp, lp);
+}
+
 bool OpenManager() {
   g_dsmModule = LoadLibraryA("TWAIN_32.DLL");
   if (!g_dsmModule) {
@@ -77,7 +191,12 @@ bool OpenManager() {
   std::strcpy(g_app.Manufacturer, "Tamber project");
   std::strcpy(g_app.ProductFamily, "Tools");
   std::strcpy(g_app.ProductName, "twacquire");
-  g_window = CreateWindowA("STATIC", "twacquire", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr);
+  WNDCLASSA wc{};
+  wc.lpfnWndProc = AppWindowProc;
+  wc.hInstance = GetModuleHandleA(nullptr);
+  wc.lpszClassName = "TwAcquireApplication";
+  RegisterClassA(&wc);
+  g_window = CreateWindowA(wc.lpszClassName, "twacquire", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr, wc.hInstance, nullptr);
   if (!Check("MSG_OPENDSM", Call(nullptr, DG_CONTROL, DAT_PARENT, MSG_OPENDSM, &g_window), nullptr)) return false;
   g_dsmOpen = true;
   std::printf("application: Id=%lu\n", static_cast<unsigned long>(g_app.Id));
@@ -277,19 +396,30 @@ bool TransferOne(const std::string& mech, const std::string& outDir, int index) 
 void Acquire(bool showUI, const std::string& mech, const std::string& outDir, int timeoutSeconds) {
   static int round = 0;
   std::printf("acquire %d: %s %s %s\n", ++round, showUI ? "ui" : "noui", mech.c_str(), outDir.c_str());
+  // The script given before this step is this acquisition's.
+  std::vector<UiAction> script;
+  script.swap(g_script);
+  if (showUI) g_script = script;
+  g_next = 0;
   TW_USERINTERFACE ui{TW_BOOL(showUI), 0, g_window};
-  if (!Check("MSG_ENABLEDS", Call(&g_source, DG_CONTROL, DAT_USERINTERFACE, MSG_ENABLEDS, &ui), &g_source)) return;
+  if (!Check("MSG_ENABLEDS", Call(&g_source, DG_CONTROL, DAT_USERINTERFACE, MSG_ENABLEDS, &ui), &g_source)) {
+    g_script.clear();
+    return;
+  }
   std::printf("enabled\n");
+  if (showUI && !SourceWindow()) std::printf("ui: no source window\n");
   DWORD deadline = GetTickCount() + DWORD(timeoutSeconds) * 1000;
-  SetTimer(g_window, 1, 50, nullptr);
+  SetTimer(g_window, 1, 30, nullptr);
   bool done = false, transferred = false;
-  int index = 0;
+  int index = 0, closeRequests = 0;
   MSG msg;
   while (!done && int(deadline - GetTickCount()) > 0 && GetMessageA(&msg, nullptr, 0, 0) > 0) {
     TW_EVENT event{&msg, MSG_NULL};
     TW_UINT16 rc = Call(&g_source, DG_CONTROL, DAT_EVENT, MSG_PROCESSEVENT, &event);
     if (event.TWMessage == MSG_XFERREADY) {
       std::printf("event: MSG_XFERREADY\n");
+      // The source's window, if it shows one, waits while the pictures move.
+      if (HWND w = showUI ? SourceWindow() : nullptr) std::printf("ui: window %s\n", IsWindowEnabled(w) ? "enabled" : "disabled");
       TW_PENDINGXFERS pending{};
       bool allDone = true;
       do {
@@ -302,6 +432,7 @@ void Acquire(bool showUI, const std::string& mech, const std::string& outDir, in
           break;
         std::printf("pending: %u\n", pending.Count);
       } while (pending.Count > 0);
+      if (HWND w = showUI ? SourceWindow() : nullptr) std::printf("ui: window %s\n", IsWindowEnabled(w) ? "enabled" : "disabled");
       transferred = true;
       // Without the window the source asks to be closed after its last
       // transfer: the request is queued by then and comes with the next
@@ -309,14 +440,22 @@ void Acquire(bool showUI, const std::string& mech, const std::string& outDir, in
       if (!showUI) deadline = GetTickCount() + (allDone ? 1000 : 300);
     } else if (event.TWMessage == MSG_CLOSEDSREQ) {
       std::printf("event: MSG_CLOSEDSREQ\n");
-      done = true;
+      // With the window, a little longer: a second request would show.
+      if (!showUI || closeRequests++ > 0) done = true;
+      else deadline = GetTickCount() + 500;
     }
     if (rc == TWRC_NOTDSEVENT) {
       TranslateMessage(&msg);
       DispatchMessageA(&msg);
+    } else if (msg.hwnd == g_window && msg.message == kMarker) {
+      // A source manager may hand a notification over with whatever message
+      // comes next, ours included: the marker still counts.
+      g_seen = unsigned(msg.wParam);
     }
+    if (showUI) RunScript(true);
   }
   KillTimer(g_window, 1);
+  if (closeRequests == 1) done = true;
   if (!done) {
     if (transferred && !showUI) {
       std::printf("no close request\n");
@@ -325,6 +464,11 @@ void Acquire(bool showUI, const std::string& mech, const std::string& outDir, in
       ++g_failures;
     }
   }
+  if (g_next < g_script.size()) {
+    std::printf("FAIL the window script stopped at its action %u of %u\n", unsigned(g_next + 1), unsigned(g_script.size()));
+    ++g_failures;
+  }
+  g_script.clear();
   if (Check("MSG_DISABLEDS", Call(&g_source, DG_CONTROL, DAT_USERINTERFACE, MSG_DISABLEDS, &ui), &g_source))
     std::printf("disabled\n");
 }
@@ -365,6 +509,12 @@ void Usage() {
       "  --set CAP=TYPE:VALUE      set a single value (TYPE: UINT16, INT16, BOOL, FIX32, STR128, ...)\n"
       "  --reset CAP\n"
       "  --acquire ui|noui native|memory|file DIR [SECONDS]\n"
+      "  --ui-click ID             the next --acquire ui clicks control ID of the source's window\n"
+      "  --ui-dialog-click CAPTION ID  ... or of its dialog with that caption\n"
+      "  --ui-status               ... prints the window's status line\n"
+      "  --ui-enabled              ... prints whether the window is enabled\n"
+      "  --ui-syscommand [CAPTION] ID  ... sends the window (or dialog) a system command\n"
+      "  --ui-ready [CAPTION] FILE ... writes the window's place to FILE and waits until it is gone\n"
       "  --repeat N STEP           run the next step N times\n"
       "  --resources               print the GDI objects, handles and private bytes held\n"
       "  --write FILE TEXT         write TEXT to FILE, one word a line\n"
@@ -392,6 +542,31 @@ int main(int argc, char** argv) {
     if (a == "--repeat") {
       repeat = std::atoi(next("1").c_str());
       repeatFrom = i + 1;
+      continue;
+    }
+    if (a.rfind("--ui-", 0) == 0) {
+      UiAction action{UiAction::kClick, "", 0};
+      if (a == "--ui-status") action.kind = UiAction::kStatus;
+      else if (a == "--ui-enabled") action.kind = UiAction::kEnabled;
+      else if (a == "--ui-dialog-click") action.dialog = next("");
+      else if (a == "--ui-syscommand" || a == "--ui-ready") {
+        // An optional dialog caption comes before the last argument.
+        action.kind = a == "--ui-ready" ? UiAction::kReady : UiAction::kSysCommand;
+        std::string first = next("");
+        if (i + 1 < argc && std::strncmp(argv[i + 1], "--", 2) != 0) {
+          action.dialog = first;
+          first = argv[++i];
+        }
+        if (action.kind == UiAction::kReady) action.file = first;
+        else action.control = std::atoi(first.c_str());
+      }
+      else if (a != "--ui-click") {
+        std::printf("FAIL unknown step %s\n", a.c_str());
+        ++g_failures;
+        break;
+      }
+      if (action.kind == UiAction::kClick && action.control == 0) action.control = std::atoi(next("0").c_str());
+      g_script.push_back(action);
       continue;
     }
     bool needSource = a != "--list" && a != "--open" && a != "--resources" && a != "--write" && a != "--sleep";
