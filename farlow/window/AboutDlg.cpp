@@ -12,11 +12,19 @@ CAboutDlg::CAboutDlg(CWnd* owner) : CDialog(IDD_ABOUT, owner) {}
 BOOL CAboutDlg::OnInitDialog() {
   CDialog::OnInitDialog();
   // The placeholder takes the logo's size, centred across its old width; it
-  // only marks where the logo is painted.
+  // only marks where the logo is painted. A logo taller than the placeholder
+  // (small dialog units) is scaled down with its proportions, so that it
+  // never reaches the version line and the OK button below it.
   if (HWND placeholder = GetDlgItem(IDC_ABOUT_LOGO)) {
     RECT r = GetChildRect(IDC_ABOUT_LOGO);
-    const int left = r.left + std::max<int>((r.right - r.left - m_logoSize.cx) / 2, 0);
-    ::MoveWindow(placeholder, left, r.top, m_logoSize.cx, m_logoSize.cy, FALSE);
+    int width = m_logoSize.cx, height = m_logoSize.cy;
+    const int room = r.bottom - r.top;
+    if (height > room && height > 0) {
+      width = static_cast<int>(static_cast<long long>(width) * room / height);
+      height = room;
+    }
+    const int left = r.left + std::max<int>((r.right - r.left - width) / 2, 0);
+    ::MoveWindow(placeholder, left, r.top, width, height, FALSE);
     ::ShowWindow(placeholder, SW_HIDE);
   }
   return TRUE;

@@ -344,11 +344,15 @@ TEST_F(PictureDialogs, AboutPaintsTheLogoOverItsPlaceholder) {
       const RECT r = ChildRect(d, IDC_ABOUT_LOGO);
       EXPECT_FALSE(Visible(d, IDC_ABOUT_LOGO));
       EXPECT_TRUE(Visible(d, IDOK));
-      EXPECT_EQ(r.right - r.left, 340);
-      EXPECT_EQ(r.bottom - r.top, 255);
-      EXPECT_EQ(r.left, 0);  // the template's placeholder is narrower than the logo
+      // The logo keeps its proportions and stays above the OK button, however
+      // small the dialog units make the placeholder.
+      const int w = r.right - r.left, h = r.bottom - r.top;
+      EXPECT_LE(w, 340);
+      EXPECT_LE(h, 255);
+      EXPECT_NEAR(double(w) / h, 340.0 / 255.0, 0.02);
+      EXPECT_LE(r.bottom, ChildRect(d, IDOK).top);
       Printed printed(d);
-      EXPECT_EQ(printed.canvas.At(r.left + 170, r.top + 120), withLogo ? RGB(10, 200, 30) : kBackground);
+      EXPECT_EQ(printed.canvas.At(r.left + w / 2, r.top + h / 2), withLogo ? RGB(10, 200, 30) : kBackground);
       EXPECT_EQ(printed.canvas.At(r.left + 2, r.top + 2), kBackground);  // 4 pixels of margin
     });
   }
