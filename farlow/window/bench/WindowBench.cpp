@@ -319,12 +319,16 @@ int RunFetch(int runs) {
     UpdateWindow(hwnd);  // the grid painted
     GdiFlush();
     const double t = Seconds(t0, Now());
-    const bool ok = w->m_displayMode == 1 && connection->m_pictures.size() == 20 &&
-                    connection->m_pictures.back()->m_cell.right > 0;
+    // The grid shows as many as the frame holds (the rest behind its scroll
+    // bar): the paint placed the last visible one.
+    const int visible = std::min(20, w->m_layout.visibleCells);
+    const bool ok = w->m_displayMode == 1 && connection->m_pictures.size() == 20 && visible > 0 &&
+                    connection->m_pictures[size_t(visible - 1)]->m_cell.right > 0;
     if (counted) ReadEmulatorIo(after);
     long long zptBytes = 0;
     for (CThumbnailPicture* p : connection->m_pictures) zptBytes += p->m_info.nativeSize;
     TwSrcUIClose(hwnd);
+    connection->ClearPictures();  // else the next press asks whether to discard them
     if (!ok) {
       std::printf("FAIL run %d: no grid of 20 thumbnails (%zu pictures)\n", run, connection->m_pictures.size());
       status = 1;
@@ -364,6 +368,13 @@ int RunFetch(int runs) {
   return status;
 }
 
+// A press that waits on a dialog nobody answers must not hang the run.
+DWORD WINAPI Watchdog(LPVOID seconds) {
+  Sleep(DWORD(reinterpret_cast<uintptr_t>(seconds)) * 1000);
+  std::printf("FAIL farlow_window_bench: still running after %u s\n", unsigned(reinterpret_cast<uintptr_t>(seconds)));
+  ExitProcess(3);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -375,8 +386,11 @@ int main(int argc, char** argv) {
   }
   const std::string mode = argc > 1 ? argv[1] : "";
   const int n = argc > 2 ? std::atoi(argv[2]) : 0;
-  if (mode == "paint") return RunPaint(n > 0 ? n : 31);
-  if (mode == "fetch") return RunFetch(n > 0 ? n : 3);
+  const int count = n > 0 ? n : (mode == "paint" ? 31 : 3);
+  const uintptr_t limit = mode == "fetch" ? 120 + 60 * uintptr_t(count) : 600;
+  CloseHandle(CreateThread(nullptr, 0, &Watchdog, reinterpret_cast<LPVOID>(limit), 0, nullptr));
+  if (mode == "paint") return RunPaint(count);
+  if (mode == "fetch") return RunFetch(count);
   std::printf("usage: farlow_window_bench paint [SAMPLES] | fetch [RUNS]\n");
   return 2;
 }
