@@ -311,6 +311,10 @@ int RunFetch(int runs) {
       std::printf("FAIL opening the camera: %d\n", rc);
       return 1;
     }
+    // The window opens in the mode the connection kept, with its pictures
+    // still counted as displayed: cleared as the press does once the user
+    // agrees to discard them, so that the press itself asks nothing.
+    w->ClearDisplay();
     UpdateWindow(hwnd);
     EmulatorIo before{}, after{};
     const bool counted = ReadEmulatorIo(before);
@@ -368,9 +372,28 @@ int RunFetch(int runs) {
   return status;
 }
 
-// A press that waits on a dialog nobody answers must not hang the run.
+BOOL CALLBACK PrintChild(HWND child, LPARAM) {
+  char text[256] = {};
+  GetWindowTextA(child, text, sizeof text);
+  if (text[0]) std::printf("    %d: %s\n", GetDlgCtrlID(child), text);
+  return TRUE;
+}
+BOOL CALLBACK PrintWindow(HWND window, LPARAM) {
+  DWORD pid = 0;
+  GetWindowThreadProcessId(window, &pid);
+  if (pid != GetCurrentProcessId() || !IsWindowVisible(window)) return TRUE;
+  char text[256] = {};
+  GetWindowTextA(window, text, sizeof text);
+  std::printf("  window \"%s\"\n", text);
+  EnumChildWindows(window, &PrintChild, 0);
+  return TRUE;
+}
+
+// A press that waits on a dialog nobody answers must not hang the run: the
+// windows then shown are printed.
 DWORD WINAPI Watchdog(LPVOID seconds) {
   Sleep(DWORD(reinterpret_cast<uintptr_t>(seconds)) * 1000);
+  EnumWindows(&PrintWindow, 0);
   std::printf("FAIL farlow_window_bench: still running after %u s\n", unsigned(reinterpret_cast<uintptr_t>(seconds)));
   ExitProcess(3);
 }
@@ -387,7 +410,8 @@ int main(int argc, char** argv) {
   const std::string mode = argc > 1 ? argv[1] : "";
   const int n = argc > 2 ? std::atoi(argv[2]) : 0;
   const int count = n > 0 ? n : (mode == "paint" ? 31 : 3);
-  const uintptr_t limit = mode == "fetch" ? 120 + 60 * uintptr_t(count) : 600;
+  const char* given = std::getenv("TAMBER_BENCH_LIMIT");
+  const uintptr_t limit = given ? uintptr_t(std::atoi(given)) : mode == "fetch" ? 120 + 60 * uintptr_t(count) : 600;
   CloseHandle(CreateThread(nullptr, 0, &Watchdog, reinterpret_cast<LPVOID>(limit), 0, nullptr));
   if (mode == "paint") return RunPaint(count);
   if (mode == "fetch") return RunFetch(count);
