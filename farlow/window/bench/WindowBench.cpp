@@ -199,6 +199,37 @@ int RunPaint(int samples) {
     std::printf("%s: 1280 x 960 picture scaled into the frame %.1f us, BitBlt %.1f us, ratio %.2f\n", t.name,
                 one.subject * 1e6, one.reference * 1e6, one.ratio);
     if (!(grid.ratio > 0 && one.ratio > 0)) status = 1;
+
+    // Where the grid's time goes: the calls its cells make, each for every
+    // visible cell, as medians of samples of 20.
+    HDC thumbDc = CreateCompatibleDC(t.dc);
+    HGDIOBJ oldThumb = SelectObject(thumbDc, connection->m_pictures[0]->m_bitmap);
+    HGDIOBJ font = connection->m_font ? connection->m_font->GetSafeHandle() : GetStockObject(DEFAULT_GUI_FONT);
+    auto part = [&](auto&& f) {
+      std::vector<double> v;
+      for (int i = 0; i < samples; ++i) v.push_back(TimeReps(20, [&] { for (int c = 0; c < cells; ++c) f(c); }));
+      return Median(v) * 1e6;
+    };
+    const RECT cell{frame.left + 13, frame.top + 13, frame.left + 103, frame.top + 103};
+    const double dcs = part([&](int) { DeleteDC(CreateCompatibleDC(t.dc)); });
+    const double fills = part([&](int) { FillRect(t.dc, &cell, HBRUSH(GetStockObject(WHITE_BRUSH))); });
+    HGDIOBJ oldFont = SelectObject(t.dc, font);
+    const double texts = part([&](int) { TextOutA(t.dc, cell.left + 45, cell.bottom + 5, "P0000001", 8); });
+    SelectObject(t.dc, oldFont);
+    const double blits = part([&](int) { BitBlt(t.dc, cell.left + 5, cell.top + 15, 80, 60, thumbDc, 0, 0, SRCCOPY); });
+    // As the pane draws a cell: its bitmap selected into a new memory DC.
+    const double fresh = part([&](int c) {
+      HDC m = CreateCompatibleDC(t.dc);
+      HGDIOBJ o = SelectObject(m, connection->m_pictures[size_t(c) + 1]->m_bitmap);
+      BitBlt(t.dc, cell.left + 5, cell.top + 15, 80, 60, m, 0, 0, SRCCOPY);
+      SelectObject(m, o);
+      DeleteDC(m);
+    });
+    SelectObject(thumbDc, oldThumb);
+    DeleteDC(thumbDc);
+    std::printf("%s: for %d cells: memory DCs made and deleted %.1f us, cell fills %.1f us, labels %.1f us, "
+                "80 x 60 BitBlts %.1f us, the same each from a new memory DC %.1f us\n",
+                t.name, cells, dcs, fills, texts, blits, fresh);
   }
   SelectObject(memory, oldMemory);
   DeleteObject(memoryBitmap);
@@ -250,14 +281,14 @@ void FindEmulator() {
 
 // The line bytes of one camera thumbnail as the protocol frames them: the
 // picture information request (6 bytes of payload) and its reply (the
-// 207-byte picture record), the burst request for the pixels (21 bytes: a
-// 5-byte address, part, total size, piece size, count and one range) and the
-// 14400 pixel bytes in pieces of at most 4096, each with 12 bytes of frame
-// and its 4-byte offset.
+// 211-byte picture record, its pixel count 0), the burst request for the
+// pixels (21 bytes: a 5-byte address, part, total size, piece size, count
+// and one range) and the 14400 pixel bytes in pieces of at most 4096, each
+// with 12 bytes of frame and its 4-byte offset.
 constexpr int kFrame = 12;
 constexpr int kPixels = 80 * 60 * 3;
 constexpr int kPieces = (kPixels + 4095) / 4096;
-constexpr int kThumbnailLineBytes = (kFrame + 6) + (kFrame + 207) + (kFrame + 21) + kPixels + kPieces * (kFrame + 4);
+constexpr int kThumbnailLineBytes = (kFrame + 6) + (kFrame + 211) + (kFrame + 21) + kPixels + kPieces * (kFrame + 4);
 
 int RunFetch(int runs) {
   const int port = std::getenv("TAMBER_COM") ? std::atoi(std::getenv("TAMBER_COM")) : 0;
