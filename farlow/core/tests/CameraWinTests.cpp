@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "CameraTestSupport.h"
+#include "ChosenPictures.h"
 #include "WinTestSupport.h"
 #include "testing/ProcessResources.h"
 #include "acquire/AcquireRecords.h"
@@ -60,15 +61,6 @@ class TestConnection : public CCameraConnection {
   bool lastErase = false;
 };
 
-CameraPictureEntry Entry(int memory, int album, int picture, const char* albumName = "") {
-  CameraPictureEntry e{};
-  e.model = 104;
-  e.memoryType = memory;
-  e.album = album;
-  e.picture = picture;
-  std::strncpy(e.albumName, albumName, 14);
-  return e;
-}
 
 int g_doneCalls = 0;
 void WINAPI NotUIDone() { ++g_doneCalls; }

@@ -29,6 +29,7 @@
 #include "acquire/AcquireRecords.h"
 #include "farlow/core/AcquireApp.h"
 #include "farlow/core/CameraConnection.h"
+#include "farlow/core/tests/ChosenPictures.h"
 #include "farlow/window/AcquireDlg.h"
 #include "farlow/window/ThumbnailPane.h"
 #include "hestrum/ResourceIds.h"
@@ -54,16 +55,7 @@ double Median(std::vector<double> v) {
 }
 
 // A connection whose camera selection dialog answers with the pictures chosen.
-class BenchConnection : public CCameraConnection {
- public:
-  using CCameraConnection::CCameraConnection;
-  bool HasSelectionDialogs() const override { return true; }
-  INT_PTR RunCameraPicturesDialog(CWnd*, bool, CameraDialogChoices&, std::vector<CameraPictureEntry>& chosen) override {
-    chosen = choice;
-    return IDOK;
-  }
-  std::vector<CameraPictureEntry> choice;
-};
+using BenchConnection = ChosenPictures;
 
 void WINAPI Callback(uint16_t, TransferReadyRecord*, uint32_t) {}
 

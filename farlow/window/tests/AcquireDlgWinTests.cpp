@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "CameraTestSupport.h"
+#include "ChosenPictures.h"
 #include "WinTestSupport.h"
 #include "testing/ProcessResources.h"
 #include "acquire/AcquireRecords.h"
@@ -27,26 +28,7 @@ CAcquireApp g_app;
 
 namespace {
 
-// A connection whose camera selection dialog answers what the test chose.
-class TestConnection : public CCameraConnection {
- public:
-  using CCameraConnection::CCameraConnection;
-  bool HasSelectionDialogs() const override { return true; }
-  INT_PTR RunCameraPicturesDialog(CWnd*, bool, CameraDialogChoices&, std::vector<CameraPictureEntry>& chosen) override {
-    chosen = choice;
-    return IDOK;
-  }
-  std::vector<CameraPictureEntry> choice;
-};
-
-CameraPictureEntry Entry(int memory, int album, int picture) {
-  CameraPictureEntry e{};
-  e.model = 104;
-  e.memoryType = memory;
-  e.album = album;
-  e.picture = picture;
-  return e;
-}
+using TestConnection = ChosenPictures;
 
 class AcquireWindow : public ::testing::Test {
  protected:

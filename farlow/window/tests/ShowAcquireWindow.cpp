@@ -18,6 +18,7 @@
 #include "acquire/AcquireRecords.h"
 #include "farlow/core/AcquireApp.h"
 #include "farlow/core/CameraConnection.h"
+#include "farlow/core/tests/ChosenPictures.h"
 #include "farlow/window/AcquireDlg.h"
 #include "hestrum/ResourceIds.h"
 
@@ -25,26 +26,6 @@ CAcquireApp g_app;
 
 namespace {
 
-// The Get Camera Pictures dialog is not there yet: this connection answers
-// with a chosen list.
-class ChosenPictures : public CCameraConnection {
- public:
-  bool HasSelectionDialogs() const override { return true; }
-  INT_PTR RunCameraPicturesDialog(CWnd*, bool, CameraDialogChoices&, std::vector<CameraPictureEntry>& chosen) override {
-    chosen = choice;
-    return IDOK;
-  }
-  std::vector<CameraPictureEntry> choice;
-};
-
-CameraPictureEntry Entry(int memory, int album, int picture) {
-  CameraPictureEntry e{};
-  e.model = 104;
-  e.memoryType = memory;
-  e.album = album;
-  e.picture = picture;
-  return e;
-}
 
 void WINAPI Callback(uint16_t, TransferReadyRecord*, uint32_t) {}
 
