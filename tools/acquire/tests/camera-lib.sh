@@ -1,5 +1,5 @@
 # Shared by the tests that acquire from the emulated camera (sourced).
-# Before sourcing: top (the repository) and work (a scratch folder).
+# Before sourcing: top (the repository); begin_e2e makes the scratch folder work.
 # The caller provides CAMERA (tamber-camera), RENDER (nrkrender.exe).
 export WINEPREFIX=${WINEPREFIX:-$top/build/wineprefix}
 windows="$WINEPREFIX/drive_c/windows"
@@ -116,4 +116,15 @@ check_failed_round() {
   [ -n "${4:-}" ] && [ -e "$4/picture0.bmp" ] && fail "$3: a picture file was written"
   grep -q '^event: MSG_XFERREADY$' <<<"$r" && ! grep -q '^pending: 0$' <<<"$r" && fail "$3: the pending pictures were not ended"
   return 0
+}
+
+# Every script's start: a work folder of its own (NAME in its name), the
+# emulator, the source manager's files and Farlow.INI put back on any exit,
+# Farlow.INI saved, and the source manager MANAGER in place.
+begin_e2e() {  # begin_e2e NAME MANAGER
+  work=$(mktemp -d "/tmp/tamber-$1.XXXXXX")
+  trap 'stop_camera; restore_manager; restore_ini; rm -rf "$work"' EXIT
+  trap 'exit 143' TERM INT
+  save_ini
+  use_manager "$2"
 }

@@ -13,13 +13,8 @@ set -u
 manager=$1 com=$2
 CAMERA=$3 RENDER=$4 HOST_RENDER=$5
 top=$(cd "$(dirname "$0")/../../.." && pwd)
-work=$(mktemp -d /tmp/tamber-e2e.XXXXXX)
 . "$top/tools/acquire/tests/camera-lib.sh"
-cleanup() { stop_camera; restore_manager; restore_ini; rm -rf "$work"; }
-trap cleanup EXIT
-trap 'exit 143' TERM INT
-save_ini
-use_manager "$manager"
+begin_e2e e2e "$manager"
 
 for where in card memory; do
   state="$work/state-$where"
