@@ -9,6 +9,7 @@
 
 #include "FrameworkTestIds.h"
 #include "framework/BitmapButton.h"
+#include "framework/CommonControls.h"
 #include "framework/Controls.h"
 #include "framework/Dialog.h"
 #include "framework/Gdi.h"
@@ -487,6 +488,55 @@ TEST_F(Framework, ResourceHandleSelectsWhereStringsComeFrom) {
   RecordingDialog dialog(IDD_T_MODAL);  // not in user32
   EXPECT_EQ(dialog.DoModal(), -1);
   EXPECT_EQ(AfxLoadString(4242), "");
+}
+
+TEST_F(Framework, TreeAndListObjectsReadBackWhatWasInserted) {
+  INITCOMMONCONTROLSEX init{sizeof init, ICC_TREEVIEW_CLASSES | ICC_LISTVIEW_CLASSES};
+  InitCommonControlsEx(&init);
+  CDialog host(IDD_T_MODELESS);
+  ASSERT_TRUE(host.Create());
+  CTreeCtrl tree;
+  CListCtrl list;
+  ASSERT_TRUE(tree.CreateEx(0, WC_TREEVIEWA, "", WS_CHILD, 0, 0, 100, 100, host.m_hWnd, nullptr));
+  ASSERT_TRUE(list.CreateEx(0, WC_LISTVIEWA, "", WS_CHILD | LVS_LIST, 0, 0, 100, 100, host.m_hWnd, nullptr));
+
+  HTREEITEM root = tree.InsertItem("root", 0, 1, TVI_ROOT, TVI_LAST, 0, true);
+  HTREEITEM child = tree.InsertItem("child", 6, 7, root, TVI_LAST, 42);
+  int image = -1, selected = -1;
+  ASSERT_TRUE(tree.GetItemImage(child, image, selected));
+  EXPECT_EQ(image, 6);
+  EXPECT_EQ(selected, 7);
+  EXPECT_EQ(tree.GetItemData(child), 42);
+  EXPECT_EQ(tree.GetItemText(root), "root");
+  EXPECT_TRUE(tree.ItemHasChildren(root));
+  EXPECT_FALSE(tree.ItemHasChildren(child));
+  EXPECT_EQ(tree.GetParentItem(child), root);
+  EXPECT_EQ(tree.GetChildItem(root), child);
+  EXPECT_FALSE(tree.GetItemImage(nullptr, image, selected));
+
+  std::string longText(300, 'x');  // longer than the first read buffer
+  EXPECT_EQ(list.InsertItem(0, "first", 8), 0);
+  EXPECT_EQ(list.InsertItem(1, longText, 9), 1);
+  EXPECT_EQ(list.GetItemText(1), longText);
+  EXPECT_EQ(list.GetItemImage(0), 8);
+  EXPECT_EQ(list.FindItemText(longText), 1);
+  EXPECT_EQ(list.FindItemText("absent"), -1);
+  list.SetItemState(1, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
+  EXPECT_EQ(list.GetNextItem(-1, LVNI_SELECTED), 1);
+  EXPECT_EQ(list.GetSelectedCount(), 1);
+
+  // A borrowed image list outlives the object; an owned one does not.
+  CImageList owned;
+  ASSERT_TRUE(owned.Create(16, 16, ILC_COLOR24, 0, 10));
+  HIMAGELIST ownedHandle = owned.GetSafeHandle();
+  {
+    CImageList borrowed;
+    borrowed.Borrow(ownedHandle);
+    EXPECT_FALSE(borrowed.IsOwned());
+  }
+  EXPECT_EQ(ImageList_GetImageCount(ownedHandle), 0);  // still a valid list
+  EXPECT_TRUE(owned.IsOwned());
+  host.DestroyWindow();
 }
 
 }  // namespace
