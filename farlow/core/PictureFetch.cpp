@@ -14,6 +14,7 @@
 #include "farlow/core/DriverApi.h"
 #include "farlow/core/Notices.h"
 #include "farlow/core/WaitCursor.h"
+#include "farlow/select/GetCameraPicturesDlg.h"
 #include "framework/Module.h"
 #include "hestrum/ResourceIds.h"
 
@@ -101,9 +102,20 @@ int16_t CCameraConnection::GetNativePictureInfo(const PictureIdentity* identity,
 
 // ---- Get Pictures --------------------------------------------------------------
 
-INT_PTR CCameraConnection::RunCameraPicturesDialog(CWnd*, bool, CameraDialogChoices&,
-                                                   std::vector<CameraPictureEntry>&) {
-  return -1;  // the selection dialogs are not part of this build yet
+INT_PTR CCameraConnection::RunCameraPicturesDialog(CWnd* owner, bool erase, CameraDialogChoices& choices,
+                                                   std::vector<CameraPictureEntry>& chosen) {
+  if (!m_camera || !m_status60) return -1;  // no open camera to read
+  CGetCameraPicturesDlg dialog(owner, *m_camera, *m_status60);
+  dialog.m_erase = erase ? 1 : 0;
+  dialog.m_memoryType = choices.memoryType;
+  dialog.m_album = choices.album;
+  dialog.m_showThumbnail = choices.showThumbnail;
+  const INT_PTR answer = dialog.DoModal();
+  if (answer == IDOK) {
+    chosen = std::move(dialog.m_chosen);
+    choices = {dialog.m_memoryType, dialog.m_album, dialog.m_showThumbnail != FALSE};
+  }
+  return answer;
 }
 
 INT_PTR CCameraConnection::RunDiskPicturesDialog(CWnd*, const std::string&, DiskDialogChoices&,

@@ -405,9 +405,8 @@ BOOL CAcquireDlg::OnCommand(UINT id, UINT code, HWND control) {
 void CAcquireDlg::OnGetPictures(int mode) {
   CCameraConnection* c = Connection();
   if (!c) return;
-  // The picture selection dialogs are not part of this version: only Take A
-  // Picture! can get a picture.
-  if (mode != kGetTakePicture && !c->HasSelectionDialogs()) {
+  // The disk selection dialog is not part of this version yet.
+  if (mode == kGetFromDisk && !c->HasSelectionDialogs()) {
     SetStatusText("Choosing pictures is not available in this version: use Take A Picture!.");
     return;
   }
