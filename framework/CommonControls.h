@@ -33,6 +33,13 @@ class CImageList {
     m_owned = m_handle != nullptr;
     return m_handle != nullptr;
   }
+  // Makes an owned copy of another list (its images and mask).
+  BOOL Duplicate(HIMAGELIST source) {
+    DeleteImageList();
+    m_handle = source ? ImageList_Duplicate(source) : nullptr;
+    m_owned = m_handle != nullptr;
+    return m_handle != nullptr;
+  }
   // Uses a list owned elsewhere; the object never destroys it.
   void Borrow(HIMAGELIST list) {
     DeleteImageList();

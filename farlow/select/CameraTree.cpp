@@ -23,12 +23,54 @@ bool AddResourceBitmaps(const CImageList& images, UINT first, UINT last, bool ma
   return all;
 }
 
+namespace {
+// Loading and adding the eleven bitmaps costs more than the rest of the
+// dialog's initialisation: they are read from the resource library once per
+// resource library, and each dialog's controls get copies of these lists.
+struct ImageSources {
+  HINSTANCE resources = nullptr;
+  CImageList tree;      // bitmaps 117-126, no mask
+  CImageList selected;  // bitmap 116, then 117-126, black masked
+};
+ImageSources& Sources() {
+  static ImageSources sources;
+  HINSTANCE resources = AfxGetResourceHandle();
+  if (sources.resources != resources) {
+    sources.tree.DeleteImageList();
+    sources.selected.DeleteImageList();
+    sources.resources = resources;
+  }
+  return sources;
+}
+}  // namespace
+
+// The tree's and the source list's images: a copy of bitmaps 117-126 as 16 x
+// 16 colour images without mask, growth 10.
+BOOL TreeImages(CImageList& images) {
+  ImageSources& s = Sources();
+  if (!s.tree.GetSafeHandle()) {
+    if (!s.tree.Create(16, 16, ILC_COLOR24, 0, 10)) return FALSE;
+    AddResourceBitmaps(s.tree, IDB_TREE_FIRST, IDB_TREE_LAST, false);
+  }
+  return images.Duplicate(s.tree.GetSafeHandle());
+}
+
+// The selected list's images: bitmap 116 with black as the mask colour, then
+// bitmaps 117-126.
+BOOL SelectedListImages(CImageList& images) {
+  ImageSources& s = Sources();
+  if (!s.selected.GetSafeHandle()) {
+    if (!s.selected.Create(AfxGetResourceHandle(), IDB_LIST_BASE, 16, 10, RGB(0, 0, 0))) return FALSE;
+    AddResourceBitmaps(s.selected, IDB_TREE_FIRST, IDB_TREE_LAST, true);
+  }
+  return images.Duplicate(s.selected.GetSafeHandle());
+}
+
 // ---- The tree -------------------------------------------------------------------
 
 BOOL CCameraTreeCtrl::Initialise(CGetCameraPicturesDlg* parent) {
   m_dialog = parent;
-  if (!m_images.Create(16, 16, ILC_COLOR24, 0, 10)) return FALSE;
-  AddResourceBitmaps(m_images, IDB_TREE_FIRST, IDB_TREE_LAST, false);
+  if (!TreeImages(m_images)) return FALSE;
   SetImageList(m_images.GetSafeHandle(), TVSIL_NORMAL);
   return TRUE;
 }
@@ -150,8 +192,7 @@ CCameraListCtrl::CCameraListCtrl() : CSelectionListBase(IDC_SEL_SELECTED) {}
 
 BOOL CCameraListCtrl::Initialise(CGetCameraPicturesDlg* parent) {
   m_dialog = parent;
-  if (!m_images.Create(16, 16, ILC_COLOR24, 0, 10)) return FALSE;
-  AddResourceBitmaps(m_images, IDB_TREE_FIRST, IDB_TREE_LAST, false);
+  if (!TreeImages(m_images)) return FALSE;
   SetImageList(m_images.GetSafeHandle(), LVSIL_SMALL);
   return TRUE;
 }
@@ -176,8 +217,7 @@ std::vector<ListEntry> CCameraListCtrl::Entries() const {
 CCameraPTLListCtrl::CCameraPTLListCtrl() : CSelectionListBase(IDC_SEL_SOURCE) {}
 
 BOOL CCameraPTLListCtrl::Initialise() {
-  if (!m_images.Create(AfxGetResourceHandle(), IDB_LIST_BASE, 16, 10, RGB(0, 0, 0))) return FALSE;
-  AddResourceBitmaps(m_images, IDB_TREE_FIRST, IDB_TREE_LAST, true);
+  if (!SelectedListImages(m_images)) return FALSE;
   SetImageList(m_images.GetSafeHandle(), LVSIL_SMALL);
   return TRUE;
 }
