@@ -519,6 +519,32 @@ TEST_F(CameraDialog, ContentsThatCannotBeReadOpenNothing) {
   window.DestroyWindow();
 }
 
+// A missing memory card: its item shows without children, its list is empty
+// and adding it adds nothing; the camera memory is unaffected.
+TEST_F(CameraDialog, AMissingCardShowsAnEmptyMemoryCard) {
+  SetFaults("no_card=1");
+  ASSERT_EQ(connection->GetStatus(), 0);
+  CameraDialogChoices choices{1, 2, false};
+  std::vector<CameraPictureEntry> chosen;
+  std::string tree, selected, card, added;
+  Run(choices, chosen, [&](HWND d) {
+    tree = Tree(d);
+    selected = SelectedTreeItem(d);
+    card = List(d, IDC_SEL_SOURCE);
+    SelectTree(d, {"Tamber Camera"});
+    Pick(d, IDC_SEL_SOURCE, {1});
+    Click(d, IDC_SEL_ADD);
+    added = List(d, IDC_SEL_SELECTED);
+    Close(d, IDOK);
+  });
+  SetFaults("");
+  EXPECT_EQ(tree, "Tamber Camera+{Camera Memory+ Memory Card}");
+  EXPECT_EQ(selected, "Memory Card");
+  EXPECT_EQ(card, "");
+  EXPECT_EQ(added, "");
+  EXPECT_TRUE(chosen.empty());
+}
+
 // The real acquire window: Get Pictures from Camera opens the dialog, OK
 // loads the chosen pictures as thumbnails, they transfer, and the dialog's
 // place is written to the settings file.
