@@ -147,7 +147,7 @@ int main(int argc, char** argv) {
   std::printf("camera: %d pictures in memory, %d on the card; line %.0f bit/s\n", connection->m_status48->picturesInMemory,
               connection->m_status48->picturesOnCard, bps);
 
-  std::vector<double> opens, fetches, inits, paints, lines, ratios;
+  std::vector<double> opens, fetches, inits, paints, lines, ratios, replyRatios;
   int status = 0;
   for (int run = 0; run < runs; ++run) {
     TimedDialog dialog(nullptr, *connection->m_camera, *connection->m_status60);
@@ -177,15 +177,18 @@ int main(int argc, char** argv) {
     if (line > 0) {
       lines.push_back(line);
       ratios.push_back(open / line);
+      // The emulator paces only what it sends: the requests cost no line time here.
+      replyRatios.push_back(open / (double(after.wchar - before.wchar) * 10 / bps));
     }
   }
   connection->Close();
   if (!ratios.empty()) {
     const double r = Median(ratios);
     std::printf("median of %zu runs: open %.3f s, contents read %.3f s, init %.3f s, show and paint %.3f s, "
-                "line %.3f s: ratio %.3f (goal <= 1.2: %s); contents read alone ratio %.3f\n",
+                "line %.3f s: ratio %.3f (goal <= 1.2: %s); contents read alone ratio %.3f; "
+                "against the replies' bytes alone ratio %.3f\n",
                 ratios.size(), Median(opens), Median(fetches), Median(inits), Median(paints), Median(lines), r,
-                r <= 1.2 ? "met" : "MISSED", Median(fetches) / Median(lines));
+                r <= 1.2 ? "met" : "MISSED", Median(fetches) / Median(lines), Median(replyRatios));
   } else {
     std::printf("no line counters (the emulator's /proc io is not readable)\n");
   }
