@@ -12,6 +12,11 @@ namespace prefs {
 namespace {
 constexpr int16_t kSpeeds[] = {96, 192, 384, 576, 1152, 2304};
 constexpr size_t kTypedChars = 5;
+
+// Typed values have at most four decimals. The range checks count in
+// ten-thousandths, so that a bound such as x + y < 1 does not depend on how
+// the sum of two binary fractions rounds (x87 keeps extra precision).
+long long TenThousandths(double v) { return std::llround(v * 10000.0); }
 }  // namespace
 
 std::vector<int> OfferedPorts(const uint8_t available[5]) {
@@ -85,8 +90,8 @@ DisplayCheck CheckDisplayTexts(const std::array<std::string, kDisplayValues>& te
     check.values[static_cast<size_t>(i)] = typed.value;
   }
   const auto& v = check.values;
-  const double gamma = v[kGammaField];
-  if (!(gamma >= 0.11 && gamma < 4.0)) {
+  const long long gamma = TenThousandths(v[kGammaField]);
+  if (!(gamma >= 1100 && gamma < 40000)) {
     check.errorField = kGammaField;
     return check;
   }
@@ -97,8 +102,8 @@ DisplayCheck CheckDisplayTexts(const std::array<std::string, kDisplayValues>& te
     return check;
   }
   for (int x = 0; x < 6; x += 2) {
-    const double sum = v[static_cast<size_t>(x)] + v[static_cast<size_t>(x + 1)];
-    if (!(sum > 0.0 && sum < 1.0)) {
+    const long long sum = TenThousandths(v[static_cast<size_t>(x)]) + TenThousandths(v[static_cast<size_t>(x + 1)]);
+    if (!(sum > 0 && sum < 10000)) {
       check.errorField = x;
       return check;
     }

@@ -414,17 +414,17 @@ TEST_F(Preferences, BadDisplayValuesAreRefusedWithTheirMessage) {
       {{{IDC_PDISP_GREEN_X, "abc"}, {IDC_PDISP_GAMMA, "9"}}, IDC_PDISP_GREEN_X, IDS_MSG_PHOSPHOR_OUT_OF_RANGE},
   };
   std::vector<SeenWindow> seen;
-  std::vector<HWND> focus;
-  HWND page = nullptr;
+  std::vector<HWND> focus, errorEdits;
   Colours copyAfter{};
   Run([&](HWND w, CPreferencesDlg& dialog) {
-    page = ShowPage(w, 1);
+    HWND page = ShowPage(w, 1);
     DialogWatcher watcher(IDOK, {}, nullptr, "Out of Range Error");
     for (const Case& c : cases) {
       Click(page, IDC_PDISP_RESET);
       for (const auto& [id, text] : c.typed) Type(page, id, text);
       Click(page, IDC_PDISP_APPLY);
       focus.push_back(::GetFocus());
+      errorEdits.push_back(::GetDlgItem(page, c.errorEdit));
     }
     seen = watcher.seen;
     copyAfter = dialog.m_sheet->m_display.m_values;
@@ -436,7 +436,7 @@ TEST_F(Preferences, BadDisplayValuesAreRefusedWithTheirMessage) {
     EXPECT_EQ(seen[i].caption, "Out of Range Error") << i;
     ASSERT_FALSE(seen[i].staticTexts.empty()) << i;
     EXPECT_EQ(seen[i].staticTexts.back(), AfxLoadString(c.message)) << i;
-    EXPECT_EQ(focus[i], ::GetDlgItem(page, c.errorEdit)) << i;
+    EXPECT_EQ(focus[i], errorEdits[i]) << i;
   }
   EXPECT_EQ(copyAfter, kFactory);
   EXPECT_EQ(ColoursOf(connection->m_current), kFactory);
