@@ -13,6 +13,8 @@
 #include "farlow/core/CameraConnection.h"
 #include "farlow/core/WaitCursor.h"
 #include "farlow/core/imaging/Imaging.h"
+#include "farlow/prefs/PrefRules.h"
+#include "farlow/prefs/PreferencesDlg.h"
 #include "farlow/window/AboutDlg.h"
 #include "farlow/window/EnhanceDlg.h"
 #include "farlow/window/PictureInfoDlg.h"
@@ -610,7 +612,27 @@ void CAcquireDlg::OnPictureInfo() {
 }
 
 void CAcquireDlg::OnPreferences() {
-  SetStatusText("Preferences are not available in this version.");
+  CCameraConnection* c = Connection();
+  if (!c) return;
+  const int16_t sizeBefore = c->m_current.TransferSize;
+  CPreferencesDlg dialog(this, c);
+  if (dialog.DoModal() != IDOK) return;
+  if (!dialog.m_displayChanged && c->m_current.TransferSize == sizeBefore) return;
+  // This camera's pictures are delivered at the new transfer size; a size
+  // the camera does not know leaves them as they are.
+  int32_t width = 0, height = 0;
+  if (!prefs::PictureSizeFor(c->m_current.TransferSize, width, height)) return;
+  if (m_displayMode == 1) {
+    for (CThumbnailPicture* p : c->m_pictures)
+      if (prefs::IsTamberThumbnail(p->m_info.thumbWidth)) {
+        p->m_info.width = width;
+        p->m_info.height = height;
+      }
+  } else if (m_picture.Loaded() && prefs::IsTamberThumbnail(m_picture.m_info.thumbWidth)) {
+    m_picture.m_info.width = width;
+    m_picture.m_info.height = height;
+    m_picture.m_sizeChanged = 1;  // rebuilt when next previewed or transferred
+  }
 }
 
 void CAcquireDlg::OnCameraFunctions() {

@@ -1,0 +1,130 @@
+// The Preferences pages' rules on ports, speeds, display values and sizes.
+#include "farlow/prefs/PrefRules.h"
+
+#include <cmath>
+#include <cstdio>
+
+#include "framework/TextNumbers.h"
+#include "hestrum/ResourceIds.h"
+
+namespace prefs {
+
+namespace {
+constexpr int16_t kSpeeds[] = {96, 192, 384, 576, 1152, 2304};
+constexpr size_t kTypedChars = 5;
+
+// Typed values have at most four decimals. The range checks count in
+// ten-thousandths, so that a bound such as x + y < 1 does not depend on how
+// the sum of two binary fractions rounds (x87 keeps extra precision).
+long long TenThousandths(double v) { return std::llround(v * 10000.0); }
+}  // namespace
+
+std::vector<int> OfferedPorts(const uint8_t available[5]) {
+  std::vector<int> ports;
+  for (int n = 0; n < 5; ++n)
+    if (available[n]) ports.push_back(n);
+  return ports;
+}
+
+int PortEntryFor(const std::vector<int>& offered, int port) {
+  if (port < 0 || port > 4) return 0;
+  for (size_t i = 0; i < offered.size(); ++i)
+    if (offered[i] == port) return static_cast<int>(i);
+  return 0;
+}
+
+int PortForEntry(const std::vector<int>& offered, int entry) {
+  if (entry < 0 || static_cast<size_t>(entry) >= offered.size()) return 0;
+  return offered[static_cast<size_t>(entry)];
+}
+
+int SpeedEntryFor(int speed) {
+  for (int i = 1; i < 6; ++i)
+    if (kSpeeds[i] == speed) return i;
+  return 0;
+}
+
+int16_t SpeedForEntry(int entry) { return entry >= 1 && entry < 6 ? kSpeeds[entry] : kSpeeds[0]; }
+
+std::string TrimFraction(std::string text) {
+  if (text.find('.') == std::string::npos) return text;
+  while (!text.empty() && text.back() == '0') text.pop_back();
+  if (!text.empty() && text.back() == '.') text.pop_back();
+  return text;
+}
+
+std::string DisplayValueText(int field, double value) {
+  const char* format = "%6.4f";
+  size_t chars = 5;
+  if (field == kGammaField) {
+    format = "%3.2f";
+    chars = 4;
+  } else if (field == kWhiteTempField) {
+    format = "%6.1f";
+    chars = 4;
+  }
+  char text[64];
+  std::snprintf(text, sizeof text, format, value);
+  std::string shown(text);
+  if (shown.size() > chars) shown.resize(chars);
+  return TrimFraction(shown);
+}
+
+TypedValue ReadTypedValue(std::string_view text) {
+  text = text.substr(0, kTypedChars);
+  if (text.empty() || text.front() == '.') return {false, 0.0};
+  for (char c : text)
+    if (!(c == '.' || (c >= '0' && c <= '9'))) return {false, 0.0};
+  const double value = fw::ParseDecimalReal(text);
+  return {value > 0.0, value};
+}
+
+DisplayCheck CheckDisplayTexts(const std::array<std::string, kDisplayValues>& texts) {
+  DisplayCheck check{-1, {}};
+  for (int i = 0; i < kDisplayValues; ++i) {
+    const TypedValue typed = ReadTypedValue(texts[static_cast<size_t>(i)]);
+    if (!typed.ok) {
+      check.errorField = i;
+      return check;
+    }
+    check.values[static_cast<size_t>(i)] = typed.value;
+  }
+  const auto& v = check.values;
+  const long long gamma = TenThousandths(v[kGammaField]);
+  if (!(gamma >= 1100 && gamma < 40000)) {
+    check.errorField = kGammaField;
+    return check;
+  }
+  // Five typed characters cannot overflow the conversion to an integer.
+  const double white = v[kWhiteTempField];
+  if (static_cast<long>(white) % 100 != 0 || !(white >= 4500.0 && white <= 9500.0)) {
+    check.errorField = kWhiteTempField;
+    return check;
+  }
+  for (int x = 0; x < 6; x += 2) {
+    const long long sum = TenThousandths(v[static_cast<size_t>(x)]) + TenThousandths(v[static_cast<size_t>(x + 1)]);
+    if (!(sum > 0 && sum < 10000)) {
+      check.errorField = x;
+      return check;
+    }
+  }
+  return check;
+}
+
+unsigned OutOfRangeMessageFor(int errorField) {
+  if (errorField == kGammaField) return IDS_MSG_GAMMA_OUT_OF_RANGE;
+  if (errorField == kWhiteTempField) return IDS_MSG_WHITE_TEMP_OUT_OF_RANGE;
+  return IDS_MSG_PHOSPHOR_OUT_OF_RANGE;
+}
+
+bool PictureSizeFor(int transferSize, int32_t& width, int32_t& height) {
+  static constexpr int32_t kSizes[4][2] = {{1280, 960}, {960, 720}, {640, 480}, {320, 240}};
+  if (transferSize < 0 || transferSize > 3) return false;
+  width = kSizes[transferSize][0];
+  height = kSizes[transferSize][1];
+  return true;
+}
+
+bool IsTamberThumbnail(int32_t thumbnailWidth) { return thumbnailWidth == 80 || thumbnailWidth == 60; }
+
+}  // namespace prefs

@@ -1,0 +1,83 @@
+// ShowPreferences PAGE [--ready FILE] [--time MS]: opens the Preferences
+// window with sample settings on one page (com, display or xfer), near the
+// top-left corner of the screen, for screenshots. Writes "x y width height"
+// of the window to FILE once it has painted and closes it after MS
+// milliseconds (default 4000).
+#include <windows.h>
+
+#include <commctrl.h>
+#include <prsht.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "farlow/core/AcquireApp.h"
+#include "farlow/prefs/PreferencesDlg.h"
+
+CAcquireApp g_app;
+
+namespace {
+
+CPreferencesDlg* g_dialog = nullptr;
+int g_page = 0;
+const char* g_ready = nullptr;
+DWORD g_lifetime = 4000, g_start = 0;
+bool g_placed = false, g_reported = false;
+
+void CALLBACK Tick(HWND, UINT, UINT_PTR, DWORD) {
+  HWND d = g_dialog ? g_dialog->m_hWnd : nullptr;
+  if (!d || !IsWindowVisible(d)) return;
+  if (!g_placed) {
+    g_placed = true;
+    g_start = GetTickCount();
+    SetWindowPos(d, HWND_TOP, 20, 20, 0, 0, SWP_NOSIZE);
+    for (HWND w = GetWindow(d, GW_CHILD); w; w = GetWindow(w, GW_HWNDNEXT))
+      if (SendMessageA(w, PSM_GETTABCONTROL, 0, 0)) SendMessageA(w, PSM_SETCURSEL, g_page, 0);
+    RedrawWindow(d, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+  }
+  if (!g_reported && GetTickCount() - g_start > 1200) {
+    g_reported = true;
+    RECT rc;
+    GetWindowRect(d, &rc);
+    if (g_ready)
+      if (FILE* f = std::fopen(g_ready, "w")) {
+        std::fprintf(f, "%ld %ld %ld %ld\n", rc.left, rc.top, rc.right - rc.left, rc.bottom - rc.top);
+        std::fclose(f);
+      }
+  }
+  if (GetTickCount() - g_start > g_lifetime) PostMessageA(d, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const char* pages[] = {"com", "display", "xfer"};
+  g_page = -1;
+  for (int i = 0; argc >= 2 && i < 3; ++i)
+    if (!std::strcmp(argv[1], pages[i])) g_page = i;
+  if (g_page < 0) {
+    std::fprintf(stderr, "usage: ShowPreferences com|display|xfer [--ready FILE] [--time MS]\n");
+    return 2;
+  }
+  for (int i = 2; i < argc; ++i) {
+    if (!std::strcmp(argv[i], "--ready") && i + 1 < argc) g_ready = argv[++i];
+    else if (!std::strcmp(argv[i], "--time") && i + 1 < argc) g_lifetime = static_cast<DWORD>(std::atoi(argv[++i]));
+  }
+  if (!g_app.BindResourceLibrary() || !g_app.m_connection) {
+    std::fprintf(stderr, "no resource library\n");
+    return 1;
+  }
+  // Sample settings: COM 2 at 115200 bit/s, a warm monitor, 640 x 480.
+  CCameraConnection& c = *g_app.m_connection;
+  const uint8_t ports[5] = {1, 1, 1, 0, 0};
+  std::memcpy(c.m_portAvailable, ports, sizeof ports);
+  c.m_current = SettingsRecord{2, 1152, 2, 0, 0.625, 0.34, 0.28, 0.605, 0.155, 0.07, 1.8, 9300.0};
+  c.m_saved = c.m_current;
+  settings::SetFactoryColours(c.m_saved);
+  CPreferencesDlg dialog(nullptr, &c);
+  g_dialog = &dialog;
+  SetTimer(nullptr, 0, 20, Tick);
+  return dialog.DoModal() == -1 ? 1 : 0;
+}
