@@ -42,11 +42,6 @@ CCameraConnection* Connection() {
 bool IsOlderThumbnail(int thumbWidth) { return thumbWidth == 96 || thumbWidth == 64; }
 
 // The printf-style caption formats of the string table take one value.
-std::string FormatOne(const std::string& format, int value) {
-  char text[256];
-  std::snprintf(text, sizeof text, format.c_str(), value);
-  return text;
-}
 std::string FormatOne(const std::string& format, const char* value) {
   char text[256];
   std::snprintf(text, sizeof text, format.c_str(), value);

@@ -1,6 +1,6 @@
 // farlow_transfer_peak: a small TWAIN application for measuring the memory of
 // one window-less native transfer. It opens the source manager and the
-// source, says "ready" and waits for a first signal file; then ("native")
+// source (and loads its acquire library), says "ready" and waits for a first signal file; then ("native")
 // enables the source without its window, takes the picture by native
 // transfer and holds the bitmap, or ("idle") does nothing; says "held" and
 // waits for a second signal file before it frees and closes everything. The
@@ -115,6 +115,23 @@ int main(int argc, char** argv) {
     std::printf("FAIL cannot open the source\n");
     return 1;
   }
+  // The source loads its acquire library when it is first enabled. The
+  // libraries' images are loaded here, from the source's own folder, so that
+  // what is measured is the transfer's memory and not the mapping of their
+  // code and debugging sections (which wine reads in whole).
+  HMODULE acquire = nullptr;
+  char path[MAX_PATH];
+  HMODULE source = GetModuleHandleA("Glimmet.ds");
+  const DWORD n = source ? GetModuleFileNameA(source, path, sizeof path) : 0;
+  if (n > 0 && n < sizeof path) {
+    std::string file(path, n);
+    file = file.substr(0, file.find_last_of("\\/") + 1) + "Farlow.dll";
+    acquire = LoadLibraryExA(file.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+  }
+  if (!acquire) {
+    std::printf("FAIL cannot load the acquire library beside the source\n");
+    return 1;
+  }
   PrintCounters("opened");
   std::printf("ready\n");
   int status = 0;
@@ -132,6 +149,7 @@ int main(int argc, char** argv) {
   }
   Call(nullptr, DG_CONTROL, DAT_IDENTITY, MSG_CLOSEDS, &g_source);
   Call(nullptr, DG_CONTROL, DAT_PARENT, MSG_CLOSEDSM, &g_window);
+  FreeLibrary(acquire);
   std::printf("%s\n", status ? "farlow_transfer_peak: failures" : "farlow_transfer_peak: ok");
   return status;
 }
