@@ -38,7 +38,7 @@ RequestExecutionLevel admin
 !define PRODUCT "ORVANE Tamber Snapway"
 !define FOLDER "$WINDIR\twain_32\Orvane"
 !define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\OrvaneTamberTWAIN"
-; What setup.exe puts into the folder; the uninstaller removes these and nothing else.
+; Beside the four modules in the folder; the uninstaller removes those five files.
 !define UNINSTALLER "Uninstall.exe"
 
 Name "${PRODUCT} ${VERSION}"
@@ -48,6 +48,7 @@ InstallDir "${FOLDER}"
 ShowInstDetails show
 ShowUninstDetails show
 
+; VERSION has three numbers (the build's project version); Windows wants four.
 VIProductVersion "${VERSION}.0"
 VIAddVersionKey /LANG=1033 "ProductName" "${PRODUCT} TWAIN source"
 VIAddVersionKey /LANG=1033 "CompanyName" "Orvane"
