@@ -405,9 +405,9 @@ BOOL CAcquireDlg::OnCommand(UINT id, UINT code, HWND control) {
 void CAcquireDlg::OnGetPictures(int mode) {
   CCameraConnection* c = Connection();
   if (!c) return;
-  // The picture selection dialogs are not part of this version: only Take A
-  // Picture! can get a picture.
-  if (mode != kGetTakePicture && !c->HasSelectionDialogs()) {
+  // Without the Get Camera Pictures dialog only the disk and Take A Picture!
+  // can get a picture.
+  if (mode == kGetFromCamera && !c->HasSelectionDialogs()) {
     SetStatusText("Choosing pictures is not available in this version: use Take A Picture!.");
     return;
   }

@@ -1,0 +1,143 @@
+// Shell item identifier lists of the folder tree.
+#include "farlow/select/Pidl.h"
+
+#include <cstring>
+
+namespace shellids {
+
+namespace {
+
+IMalloc* ShellAllocator() {
+  IMalloc* allocator = nullptr;
+  return SUCCEEDED(SHGetMalloc(&allocator)) ? allocator : nullptr;
+}
+
+}  // namespace
+
+void* Allocate(UINT bytes) {
+  IMalloc* allocator = ShellAllocator();
+  if (!allocator) return nullptr;
+  void* p = allocator->Alloc(bytes);
+  allocator->Release();
+  return p;
+}
+
+UINT ListSize(LPCITEMIDLIST list) {
+  if (!list) return 0;
+  UINT size = 2;
+  for (auto* p = reinterpret_cast<const BYTE*>(list);;) {
+    USHORT cb;
+    std::memcpy(&cb, p, sizeof cb);
+    if (cb == 0) break;
+    size += cb;
+    p += cb;
+  }
+  return size;
+}
+
+LPITEMIDLIST CopyList(LPCITEMIDLIST list) {
+  const UINT size = ListSize(list);
+  if (!size) return nullptr;
+  auto* copy = static_cast<LPITEMIDLIST>(Allocate(size));
+  if (copy) std::memcpy(copy, list, size);
+  return copy;
+}
+
+void FreeList(LPITEMIDLIST list) {
+  if (!list) return;
+  IMalloc* allocator = ShellAllocator();
+  if (!allocator) return;
+  allocator->Free(list);
+  allocator->Release();
+}
+
+std::string TakeStrRet(STRRET& ret, LPCITEMIDLIST item) {
+  std::string text;
+  switch (ret.uType) {
+    case STRRET_WSTR:
+      if (ret.pOleStr) {
+        char buffer[MAX_PATH * 2] = {};
+        if (WideCharToMultiByte(CP_ACP, 0, ret.pOleStr, -1, buffer, sizeof buffer, nullptr, nullptr) > 0) text = buffer;
+        CoTaskMemFree(ret.pOleStr);
+        ret.pOleStr = nullptr;
+      }
+      break;
+    case STRRET_OFFSET: {
+      // The name lies inside the item's first element: read no further.
+      if (!item) break;
+      USHORT cb;
+      std::memcpy(&cb, item, sizeof cb);
+      if (ret.uOffset >= cb) break;
+      const char* start = reinterpret_cast<const char*>(item) + ret.uOffset;
+      text.assign(start, strnlen(start, cb - ret.uOffset));
+      break;
+    }
+    case STRRET_CSTR:
+      text.assign(ret.cStr, strnlen(ret.cStr, sizeof ret.cStr));
+      break;
+    default: break;
+  }
+  return text;
+}
+
+std::string DisplayNameOf(IShellFolder* folder, LPCITEMIDLIST item, DWORD flags) {
+  if (!folder || !item) return {};
+  STRRET ret{};
+  ret.uType = STRRET_CSTR;
+  if (FAILED(folder->GetDisplayNameOf(item, flags, &ret))) return {};
+  return TakeStrRet(ret, item);
+}
+
+}  // namespace shellids
+
+CPidl::~CPidl() {
+  if (m_parent) m_parent->Release();
+  shellids::FreeList(m_full);
+  shellids::FreeList(m_own);
+}
+
+BOOL CPidl::Create(LPCITEMIDLIST enumerated, IShellFolder* parent) {
+  if (!enumerated || !parent) return FALSE;
+  USHORT cb;
+  std::memcpy(&cb, enumerated, sizeof cb);
+  auto* own = static_cast<BYTE*>(shellids::Allocate(cb + 2u));
+  if (!own) return FALSE;
+  std::memcpy(own, enumerated, cb);
+  own[cb] = own[cb + 1] = 0;
+  shellids::FreeList(m_own);
+  m_own = reinterpret_cast<LPITEMIDLIST>(own);
+  parent->AddRef();
+  if (m_parent) m_parent->Release();
+  m_parent = parent;
+  return TRUE;
+}
+
+void CPidl::BuildFullList(LPCITEMIDLIST parentFull) {
+  shellids::FreeList(m_full);
+  m_full = nullptr;
+  const UINT parentSize = shellids::ListSize(parentFull);
+  const UINT head = parentSize ? parentSize - 2 : 0;
+  const UINT own = shellids::ListSize(m_own);
+  if (!own) return;
+  auto* full = static_cast<BYTE*>(shellids::Allocate(head + own));
+  if (!full) return;
+  if (head) std::memcpy(full, parentFull, head);
+  std::memcpy(full + head, m_own, own);
+  m_full = reinterpret_cast<LPITEMIDLIST>(full);
+}
+
+namespace {
+
+int IconOf(LPCITEMIDLIST full, UINT extra) {
+  if (!full) return -1;
+  SHFILEINFOA info{};
+  if (!SHGetFileInfoA(reinterpret_cast<LPCSTR>(full), 0, &info, sizeof info,
+                      SHGFI_PIDL | SHGFI_SYSICONINDEX | SHGFI_SMALLICON | extra))
+    return -1;
+  return info.iIcon;
+}
+
+}  // namespace
+
+int CPidl::SmallIcon() const { return IconOf(m_full, 0); }
+int CPidl::OpenSmallIcon() const { return IconOf(m_full, SHGFI_OPENICON); }
