@@ -615,4 +615,134 @@ TEST_F(DiskDialog, OkHandsBackTheChoiceAndCancelNothing) {
   EXPECT_FALSE(choices.showThumbnail);
 }
 
+// The real acquire window: Get Pictures from Computer runs the dialog on
+// the remembered folder, the chosen files load as thumbnails and transfer;
+// a chosen file that is no picture is reported, not a crash.
+TEST_F(DiskDialog, ChosenFilesLoadIntoTheAcquireWindowAndTransfer) {
+  WritePrivateProfileStringA("Preferences", "PreviousPath", s_pics.c_str(), ini.Name().c_str());
+  HWND acquire = TwSrcUIOpen(nullptr, -1, &DataSourceCallback);
+  ASSERT_NE(acquire, nullptr);
+  auto* w = dynamic_cast<CAcquireDlg*>(g_app.m_acquireWindow);
+  ASSERT_NE(w, nullptr);
+  g_announced.clear();
+  std::string openedOn;
+  WhileOpen("Get Disk Pictures", [&](HWND d) {
+      openedOn = dynamic_cast<CGetDiskPicturesDlg*>(CWnd::FromHandlePermanent(d))->m_tree.m_currentFolder;
+    PickSource(d, {"Sub"});
+    Notify(d, IDC_SEL_SOURCE, NM_DBLCLK);
+    PickSource(d, {"Gamma.ZPT"});
+    ClickButton(d, IDC_SEL_ADD);
+    ClickButton(d, IDOK);
+  }, [&] { return SendMessageA(GetDlgItem(acquire, IDC_ACQ_DISK), BM_CLICK, 0, 0); });
+  EXPECT_EQ(openedOn, s_pics);
+  // One picture: straight to the single-picture view; the folder is remembered.
+  EXPECT_EQ(w->m_displayMode, 0);
+  EXPECT_TRUE(w->m_picture.Loaded());
+  EXPECT_EQ(ini.Read("Preferences", "PreviousPath"), s_pics + "\\Sub");
+  // Two pictures through the folder of the first: thumbnails, then one transfer of both.
+  WhileOpen("Get Disk Pictures", [&](HWND d) {
+    openedOn = dynamic_cast<CGetDiskPicturesDlg*>(CWnd::FromHandlePermanent(d))->m_tree.m_currentFolder;
+    PickSource(d, {"Gamma.ZPT"});
+    ClickButton(d, IDC_SEL_ADD);
+    dynamic_cast<CGetDiskPicturesDlg*>(CWnd::FromHandlePermanent(d))->m_tree.Rebuild(s_pics);
+    PickSource(d, {"Alpha.ZPT"});
+    ClickButton(d, IDC_SEL_ADD);
+    ClickButton(d, IDOK);
+  }, [&] {
+    DialogWatcher discard(IDOK, {}, nullptr, "Warning");  // "Displayed pictures will be discarded."
+    return SendMessageA(GetDlgItem(acquire, IDC_ACQ_DISK), BM_CLICK, 0, 0);
+  });
+  EXPECT_EQ(openedOn, s_pics + "\\Sub");
+  ASSERT_EQ(w->m_displayMode, 1);
+  ASSERT_EQ(connection->m_pictures.size(), 2u);
+  EXPECT_EQ(std::string(connection->m_pictures[0]->m_info.pictureName), "GAMMA.ZPT");
+  EXPECT_EQ(std::string(connection->m_pictures[1]->m_info.pictureName), "ALPHA.ZPT");
+  UpdateWindow(acquire);  // the paint places the cells
+  for (size_t i = 0; i < 2; ++i) {
+    const RECT& cell = connection->m_pictures[i]->m_cell;
+    const LPARAM at = MAKELPARAM((cell.left + cell.right) / 2, (cell.top + cell.bottom) / 2);
+    const WPARAM keys = i ? MK_CONTROL : 0;
+    SendMessageA(acquire, WM_LBUTTONDOWN, MK_LBUTTON | keys, at);
+    SendMessageA(acquire, WM_LBUTTONUP, keys, at);
+  }
+  SendMessageA(GetDlgItem(acquire, IDC_ACQ_TRANSFER_MANY), BM_CLICK, 0, 0);
+  ASSERT_EQ(g_announced.size(), 1u);
+  ASSERT_EQ(g_announced[0].size(), 2u);
+  for (int16_t id : g_announced[0]) {
+    TransferPictureInfo info{};
+    ASSERT_EQ(UIZPTGetPictureInfo(id, &info), 0);
+    EXPECT_EQ(info.width, 1280);
+    HGLOBAL image = nullptr;
+    ASSERT_EQ(UIZPTGetImage(&image, id, 0), 0);
+    ASSERT_NE(image, nullptr);
+    auto* header = static_cast<BITMAPINFOHEADER*>(GlobalLock(image));
+    EXPECT_EQ(header->biWidth, 1280);
+    EXPECT_EQ(header->biBitCount, 24);
+    GlobalUnlock(image);
+    GlobalFree(image);
+  }
+  // A file that passes the dialog's size test but is no picture.
+  w->ClearDisplay();
+  std::vector<SeenWindow> seen;
+  WhileOpen("Get Disk Pictures", [&](HWND d) {
+    dynamic_cast<CGetDiskPicturesDlg*>(CWnd::FromHandlePermanent(d))->m_tree.Rebuild(s_pics);
+    PickSource(d, {"Edge.ZPT"});
+    ClickButton(d, IDC_SEL_ADD);
+    ClickButton(d, IDOK);
+  }, [&] {
+    DialogWatcher report(IDOK, {}, nullptr, "Unreadable File Type");
+    const LRESULT r = SendMessageA(GetDlgItem(acquire, IDC_ACQ_DISK), BM_CLICK, 0, 0);
+    seen = report.seen;
+    return r;
+  });
+  ASSERT_EQ(seen.size(), 1u);
+  EXPECT_EQ(seen[0].staticTexts.back(), "File selected is unreadable.");
+  EXPECT_TRUE(IsWindow(acquire));
+  TwSrcUIClose(acquire);
+}
+
+// Opening and closing the dialog many times leaves the process's GDI
+// objects, handles and shell allocations where they were, and the shell's
+// system image list, borrowed by all three controls, still draws.
+TEST_F(DiskDialog, RepeatedOpeningLeaksNothingAndKeepsTheSystemImageList) {
+  static AllocationSpy spy;  // registered for the rest of the process
+  const bool spying = SUCCEEDED(CoRegisterMallocSpy(&spy));
+  auto cycle = [&] {
+    CGetDiskPicturesDlg& d = Open(s_pics, "*.ZPT", true);
+    PickSource(d.m_hWnd, {"Alpha.ZPT", "Sub"});
+    ClickButton(d.m_hWnd, IDC_SEL_ADD);
+    Close();
+  };
+  for (int i = 0; i < 3; ++i) cycle();  // the shell's caches fill
+  const HIMAGELIST system = SystemSmallImageList();
+  const ProcessResources before = CountProcessResources();
+  const long allocationsBefore = spy.outstanding;
+  const int cycles = 200;
+  for (int i = 0; i < cycles; ++i) cycle();
+  const ProcessResources after = CountProcessResources();
+  printf("%d cycles: GDI objects %u -> %u, handles %u -> %u, private bytes %llu -> %llu, shell blocks %ld -> %ld%s\n",
+         cycles, before.gdiObjects, after.gdiObjects, before.handles, after.handles, before.privateBytes,
+         after.privateBytes, allocationsBefore, spy.outstanding, spying ? "" : " (no spy)");
+  EXPECT_EQ(after.gdiObjects, before.gdiObjects);
+  EXPECT_LE(after.handles, before.handles + 2);
+  ASSERT_TRUE(spying);
+  EXPECT_EQ(spy.outstanding, allocationsBefore);  // each cycle makes and frees some hundred lists
+  EXPECT_LT(after.privateBytes, before.privateBytes + 2u * 1024 * 1024);
+  // The system image list is the same list and still gives and draws icons.
+  EXPECT_EQ(SystemSmallImageList(), system);
+  ASSERT_GT(ImageList_GetImageCount(system), 0);
+  SHFILEINFOA info{};
+  SHGetFileInfoA("C:\\", 0, &info, sizeof info, SHGFI_SYSICONINDEX | SHGFI_SMALLICON);
+  HICON icon = ImageList_GetIcon(system, info.iIcon, ILD_NORMAL);
+  EXPECT_NE(icon, nullptr);
+  if (icon) DestroyIcon(icon);
+  HDC dc = CreateCompatibleDC(nullptr);
+  HBITMAP bitmap = CreateCompatibleBitmap(GetDC(nullptr), 16, 16);
+  HGDIOBJ old = SelectObject(dc, bitmap);
+  EXPECT_TRUE(ImageList_Draw(system, info.iIcon, dc, 0, 0, ILD_NORMAL));
+  SelectObject(dc, old);
+  DeleteObject(bitmap);
+  DeleteDC(dc);
+}
+
 }  // namespace
