@@ -2,6 +2,7 @@
 // Pictures dialog.
 #include "farlow/select/FinderControls.h"
 
+#include <new>
 #include <vector>
 
 #include "farlow/select/Pidl.h"
@@ -43,29 +44,6 @@ LRESULT CFocusPairList::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
 CFinderListCtrl::CFinderListCtrl() : CFocusPairList(IDC_SEL_SELECTED) {}
 CPTLListCtrl::CPTLListCtrl() : CFocusPairList(IDC_SEL_SOURCE) {}
 
-namespace {
-
-// The full list of `item` inside the folder whose full list is `folderFull`.
-LPITEMIDLIST Concatenate(LPCITEMIDLIST folderFull, LPCITEMIDLIST item) {
-  const UINT head = folderFull ? shellids::ListSize(folderFull) - 2 : 0;
-  const UINT tail = shellids::ListSize(item);
-  auto* full = static_cast<BYTE*>(shellids::Allocate(head + tail));
-  if (!full) return nullptr;
-  if (head) memcpy(full, folderFull, head);
-  memcpy(full + head, item, tail);
-  return reinterpret_cast<LPITEMIDLIST>(full);
-}
-
-int SmallIconOf(LPCITEMIDLIST full) {
-  SHFILEINFOA info{};
-  if (!full || !SHGetFileInfoA(reinterpret_cast<LPCSTR>(full), 0, &info, sizeof info,
-                               SHGFI_PIDL | SHGFI_SYSICONINDEX | SHGFI_SMALLICON))
-    return -1;
-  return info.iIcon;
-}
-
-}  // namespace
-
 void CFinderListCtrl::Fill(IShellFolder* folder, LPCITEMIDLIST folderFull) {
   m_filter = finder::Upper(m_filter);
   DeleteAllItems();
@@ -88,8 +66,8 @@ void CFinderListCtrl::Fill(IShellFolder* folder, LPCITEMIDLIST folderFull) {
         shown = finder::MatchesFilter(m_filter, shellids::DisplayNameOf(folder, item, SHGDN_FORPARSING));
     }
     if (shown) {
-      LPITEMIDLIST full = Concatenate(folderFull, item);
-      InsertItem(GetItemCount(), shellids::DisplayNameOf(folder, item, SHGDN_INFOLDER), SmallIconOf(full));
+      LPITEMIDLIST full = shellids::Concatenate(folderFull, item);
+      InsertItem(GetItemCount(), shellids::DisplayNameOf(folder, item, SHGDN_INFOLDER), shellids::SmallIconOf(full));
       shellids::FreeList(full);
     }
     shellids::FreeList(item);

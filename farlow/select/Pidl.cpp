@@ -51,6 +51,27 @@ void FreeList(LPITEMIDLIST list) {
   allocator->Release();
 }
 
+LPITEMIDLIST Concatenate(LPCITEMIDLIST head, LPCITEMIDLIST tail) {
+  const UINT headSize = ListSize(head);
+  const UINT headBytes = headSize ? headSize - 2 : 0;
+  const UINT tailSize = ListSize(tail);
+  if (!tailSize) return nullptr;
+  auto* list = static_cast<BYTE*>(Allocate(headBytes + tailSize));
+  if (!list) return nullptr;
+  if (headBytes) std::memcpy(list, head, headBytes);
+  std::memcpy(list + headBytes, tail, tailSize);
+  return reinterpret_cast<LPITEMIDLIST>(list);
+}
+
+int SmallIconOf(LPCITEMIDLIST full, bool open) {
+  if (!full) return -1;
+  SHFILEINFOA info{};
+  if (!SHGetFileInfoA(reinterpret_cast<LPCSTR>(full), 0, &info, sizeof info,
+                      SHGFI_PIDL | SHGFI_SYSICONINDEX | SHGFI_SMALLICON | (open ? SHGFI_OPENICON : 0)))
+    return -1;
+  return info.iIcon;
+}
+
 std::string TakeStrRet(STRRET& ret, LPCITEMIDLIST item) {
   std::string text;
   switch (ret.uType) {
@@ -114,30 +135,8 @@ BOOL CPidl::Create(LPCITEMIDLIST enumerated, IShellFolder* parent) {
 
 void CPidl::BuildFullList(LPCITEMIDLIST parentFull) {
   shellids::FreeList(m_full);
-  m_full = nullptr;
-  const UINT parentSize = shellids::ListSize(parentFull);
-  const UINT head = parentSize ? parentSize - 2 : 0;
-  const UINT own = shellids::ListSize(m_own);
-  if (!own) return;
-  auto* full = static_cast<BYTE*>(shellids::Allocate(head + own));
-  if (!full) return;
-  if (head) std::memcpy(full, parentFull, head);
-  std::memcpy(full + head, m_own, own);
-  m_full = reinterpret_cast<LPITEMIDLIST>(full);
+  m_full = shellids::Concatenate(parentFull, m_own);
 }
 
-namespace {
-
-int IconOf(LPCITEMIDLIST full, UINT extra) {
-  if (!full) return -1;
-  SHFILEINFOA info{};
-  if (!SHGetFileInfoA(reinterpret_cast<LPCSTR>(full), 0, &info, sizeof info,
-                      SHGFI_PIDL | SHGFI_SYSICONINDEX | SHGFI_SMALLICON | extra))
-    return -1;
-  return info.iIcon;
-}
-
-}  // namespace
-
-int CPidl::SmallIcon() const { return IconOf(m_full, 0); }
-int CPidl::OpenSmallIcon() const { return IconOf(m_full, SHGFI_OPENICON); }
+int CPidl::SmallIcon() const { return shellids::SmallIconOf(m_full); }
+int CPidl::OpenSmallIcon() const { return shellids::SmallIconOf(m_full, true); }

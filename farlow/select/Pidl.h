@@ -21,6 +21,11 @@ UINT ListSize(LPCITEMIDLIST list);
 // The shell allocator's copy of a list (null for none or on failure).
 LPITEMIDLIST CopyList(LPCITEMIDLIST list);
 void FreeList(LPITEMIDLIST list);
+// A new list: `head` without its terminator (none for an empty head),
+// followed by `tail`. Null when the allocator fails.
+LPITEMIDLIST Concatenate(LPCITEMIDLIST head, LPCITEMIDLIST tail);
+// The system small icon (or open small icon) of a full list; -1 on failure.
+int SmallIconOf(LPCITEMIDLIST full, bool open = false);
 // The text of a display name in any of its three return forms; a wide
 // string is converted to the ANSI code page and freed.
 std::string TakeStrRet(STRRET& ret, LPCITEMIDLIST item);
