@@ -11,7 +11,7 @@
 HIMAGELIST SystemSmallImageList() {
   SHFILEINFOA info{};
   return reinterpret_cast<HIMAGELIST>(
-      SHGetFileInfoA("C:\\", 0, &info, sizeof info, SHGFI_SYSICONINDEX | SHGFI_SMALLICON));
+      shellids::FileInfo("C:\\", 0, &info, SHGFI_SYSICONINDEX | SHGFI_SMALLICON));
 }
 
 // ---- Lists -----------------------------------------------------------------------
@@ -87,15 +87,16 @@ BOOL CFinderTreeCtrl::InitImageList() const {
 
 BOOL CFinderTreeCtrl::FillRoot() {
   LPITEMIDLIST desktop = nullptr;
-  if (FAILED(SHGetSpecialFolderLocation(m_hWnd, CSIDL_DESKTOP, &desktop)) || !desktop) return FALSE;
+  const shellids::ShellApi& shell = shellids::Shell();
+  if (!shell.complete || FAILED(shell.GetSpecialFolderLocation(m_hWnd, CSIDL_DESKTOP, &desktop)) || !desktop)
+    return FALSE;
   SHFILEINFOA info{};
-  SHGetFileInfoA(reinterpret_cast<LPCSTR>(desktop), 0, &info, sizeof info, SHGFI_PIDL | SHGFI_DISPLAYNAME);
+  shellids::FileInfo(reinterpret_cast<LPCSTR>(desktop), 0, &info, SHGFI_PIDL | SHGFI_DISPLAYNAME);
   const std::string name(info.szDisplayName, strnlen(info.szDisplayName, sizeof info.szDisplayName));
-  SHGetFileInfoA(reinterpret_cast<LPCSTR>(desktop), 0, &info, sizeof info,
-                 SHGFI_PIDL | SHGFI_SYSICONINDEX | SHGFI_SMALLICON | SHGFI_OPENICON);
+  shellids::FileInfo(reinterpret_cast<LPCSTR>(desktop), 0, &info,
+                     SHGFI_PIDL | SHGFI_SYSICONINDEX | SHGFI_SMALLICON | SHGFI_OPENICON);
   const int openIcon = info.iIcon;
-  SHGetFileInfoA(reinterpret_cast<LPCSTR>(desktop), 0, &info, sizeof info,
-                 SHGFI_PIDL | SHGFI_SYSICONINDEX | SHGFI_SMALLICON);
+  shellids::FileInfo(reinterpret_cast<LPCSTR>(desktop), 0, &info, SHGFI_PIDL | SHGFI_SYSICONINDEX | SHGFI_SMALLICON);
   shellids::FreeList(desktop);
   HTREEITEM root = InsertItem(name, openIcon, info.iIcon, TVI_ROOT, TVI_LAST, 0, true);
   if (!root) return FALSE;
@@ -114,7 +115,9 @@ void CFinderTreeCtrl::LearnNames(CPidl& first) {
   // folder by its identifier list from the desktop.
   auto nameOf = [&](int csidl, DWORD flags) {
     LPITEMIDLIST list = nullptr;
-    if (FAILED(SHGetSpecialFolderLocation(m_hWnd, csidl, &list)) || !list) return std::string();
+    const shellids::ShellApi& shell = shellids::Shell();
+    if (!shell.GetSpecialFolderLocation || FAILED(shell.GetSpecialFolderLocation(m_hWnd, csidl, &list)) || !list)
+      return std::string();
     std::string name = first.DisplayNameOf(list, flags);
     shellids::FreeList(list);
     return name;
@@ -230,6 +233,12 @@ void CFinderTreeCtrl::OnDestroy() {
 
 namespace {
 
+bool DesktopFolder(IShellFolder** desktop) {
+  const shellids::ShellApi& shell = shellids::Shell();
+  *desktop = nullptr;
+  return shell.GetDesktopFolder && SUCCEEDED(shell.GetDesktopFolder(desktop)) && *desktop;
+}
+
 // Binds the folder of a tree item's shell item; null when it cannot be bound.
 IShellFolder* BindFolder(const CPidl& pidl) {
   IShellFolder* folder = nullptr;
@@ -252,7 +261,7 @@ void CFinderTreeCtrl::OnExpanding(const NMTREEVIEWA& change) {
     }
   } else if (IsDesktopItem(item)) {
     IShellFolder* desktop = nullptr;
-    if (SUCCEEDED(SHGetDesktopFolder(&desktop)) && desktop) {
+    if (DesktopFolder(&desktop)) {
       Fill(desktop, nullptr, item);
       desktop->Release();
     }
@@ -274,7 +283,7 @@ void CFinderTreeCtrl::OnSelectionChanged(const NMTREEVIEWA& change) {
   } else if (IsDesktopItem(item)) {
     m_currentFolder = m_names.desktopDirectory;
     IShellFolder* desktop = nullptr;
-    if (SUCCEEDED(SHGetDesktopFolder(&desktop)) && desktop) {
+    if (DesktopFolder(&desktop)) {
       if (m_fileList) m_fileList->Fill(desktop, nullptr);
       desktop->Release();
     }

@@ -1,9 +1,6 @@
 // The Get Disk Pictures dialog.
 #include "farlow/select/GetDiskPicturesDlg.h"
 
-#include <commdlg.h>
-#include <objbase.h>
-
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -11,6 +8,7 @@
 #include "farlow/core/DriverApi.h"
 #include "farlow/core/WaitCursor.h"
 #include "farlow/select/FinderRules.h"
+#include "farlow/select/Pidl.h"
 #include "framework/Module.h"
 #include "hestrum/ResourceIds.h"
 
@@ -33,9 +31,11 @@ CGetDiskPicturesDlg::CGetDiskPicturesDlg(CWnd* parent, const NrkCameraBlock* cam
 CGetDiskPicturesDlg::~CGetDiskPicturesDlg() = default;
 
 INT_PTR CGetDiskPicturesDlg::DoModal() {
-  const HRESULT com = ::CoInitialize(nullptr);
+  const shellids::ShellApi& shell = shellids::Shell();
+  if (!shell.complete) return -1;
+  const HRESULT com = shell.CoInitialize(nullptr);
   const INT_PTR result = CDialog::DoModal();
-  if (SUCCEEDED(com)) ::CoUninitialize();
+  if (SUCCEEDED(com)) shell.CoUninitialize();
   return result;
 }
 
@@ -76,13 +76,13 @@ BOOL CGetDiskPicturesDlg::OnInitDialog() {
 
 int CGetDiskPicturesDlg::GetIconIndex(const std::string& path) {
   SHFILEINFOA info{};
-  if (!SHGetFileInfoA(path.c_str(), 0, &info, sizeof info, SHGFI_SYSICONINDEX | SHGFI_SMALLICON)) return -1;
+  if (!shellids::FileInfo(path.c_str(), 0, &info, SHGFI_SYSICONINDEX | SHGFI_SMALLICON)) return -1;
   return info.iIcon;
 }
 
 DWORD CGetDiskPicturesDlg::GetPathAttributes(const std::string& path) {
   SHFILEINFOA info{};
-  if (!SHGetFileInfoA(path.c_str(), 0, &info, sizeof info, SHGFI_ATTRIBUTES)) return 0;
+  if (!shellids::FileInfo(path.c_str(), 0, &info, SHGFI_ATTRIBUTES)) return 0;
   return info.dwAttributes;
 }
 
@@ -99,7 +99,9 @@ BOOL CGetDiskPicturesDlg::AddFolderFile(int index, const std::string& folderPath
   // The title as the shell shows files: with or without the extension.
   char title[finder::kMaxPathChars] = {};
   std::string shown = fileName;
-  if (::GetFileTitleA(path.c_str(), title, sizeof title) == 0) shown.assign(title, strnlen(title, sizeof title));
+  const shellids::ShellApi& shell = shellids::Shell();
+  if (shell.GetFileTitle && shell.GetFileTitle(path.c_str(), title, sizeof title) == 0)
+    shown.assign(title, strnlen(title, sizeof title));
   if (!AddUniquePath(path, folderName)) return FALSE;
   m_selected.InsertItem(index, folderName + "\\" + shown, GetIconIndex(path));
   return TRUE;
@@ -132,7 +134,7 @@ int CGetDiskPicturesDlg::ResolveEntry(std::string& path, const std::string& entr
   context.driveDisplayName = [](char letter) {
     const char root[] = {letter, ':', '\\', '\0'};
     SHFILEINFOA info{};
-    if (!SHGetFileInfoA(root, 0, &info, sizeof info, SHGFI_DISPLAYNAME)) return std::string();
+    if (!shellids::FileInfo(root, 0, &info, SHGFI_DISPLAYNAME)) return std::string();
     return std::string(info.szDisplayName, strnlen(info.szDisplayName, sizeof info.szDisplayName));
   };
   const finder::Resolved r = finder::ResolveEntry(context, entry);

@@ -2,14 +2,42 @@
 #include "farlow/select/Pidl.h"
 
 #include <cstring>
+#include <type_traits>
 
 namespace shellids {
+
+const ShellApi& Shell() {
+  static const ShellApi api = [] {
+    ShellApi a;
+    HMODULE shell = ::LoadLibraryA("shell32.dll");
+    HMODULE com = ::LoadLibraryA("ole32.dll");
+    HMODULE dialogs = ::LoadLibraryA("comdlg32.dll");
+    auto find = [](HMODULE module, const char* name, auto& fn) {
+      fn = module ? reinterpret_cast<std::remove_reference_t<decltype(fn)>>(
+                        reinterpret_cast<void*>(::GetProcAddress(module, name)))
+                  : nullptr;
+      return fn != nullptr;
+    };
+    a.complete = find(shell, "SHGetMalloc", a.GetMalloc) & find(shell, "SHGetDesktopFolder", a.GetDesktopFolder) &
+                 find(shell, "SHGetSpecialFolderLocation", a.GetSpecialFolderLocation) &
+                 find(shell, "SHGetFileInfoA", a.GetFileInfo) & find(com, "CoInitialize", a.CoInitialize) &
+                 find(com, "CoUninitialize", a.CoUninitialize) & find(dialogs, "GetFileTitleA", a.GetFileTitle);
+    return a;
+  }();
+  return api;
+}
+
+DWORD_PTR FileInfo(LPCSTR path, DWORD attributes, SHFILEINFOA* info, UINT flags) {
+  const ShellApi& api = Shell();
+  return api.GetFileInfo ? api.GetFileInfo(path, attributes, info, sizeof *info, flags) : 0;
+}
 
 namespace {
 
 IMalloc* ShellAllocator() {
   IMalloc* allocator = nullptr;
-  return SUCCEEDED(SHGetMalloc(&allocator)) ? allocator : nullptr;
+  const ShellApi& api = Shell();
+  return api.GetMalloc && SUCCEEDED(api.GetMalloc(&allocator)) ? allocator : nullptr;
 }
 
 }  // namespace
@@ -66,8 +94,8 @@ LPITEMIDLIST Concatenate(LPCITEMIDLIST head, LPCITEMIDLIST tail) {
 int SmallIconOf(LPCITEMIDLIST full, bool open) {
   if (!full) return -1;
   SHFILEINFOA info{};
-  if (!SHGetFileInfoA(reinterpret_cast<LPCSTR>(full), 0, &info, sizeof info,
-                      SHGFI_PIDL | SHGFI_SYSICONINDEX | SHGFI_SMALLICON | (open ? SHGFI_OPENICON : 0)))
+  if (!FileInfo(reinterpret_cast<LPCSTR>(full), 0, &info,
+                SHGFI_PIDL | SHGFI_SYSICONINDEX | SHGFI_SMALLICON | (open ? SHGFI_OPENICON : 0)))
     return -1;
   return info.iIcon;
 }
@@ -79,7 +107,7 @@ std::string TakeStrRet(STRRET& ret, LPCITEMIDLIST item) {
       if (ret.pOleStr) {
         char buffer[MAX_PATH * 2] = {};
         if (WideCharToMultiByte(CP_ACP, 0, ret.pOleStr, -1, buffer, sizeof buffer, nullptr, nullptr) > 0) text = buffer;
-        CoTaskMemFree(ret.pOleStr);
+        FreeList(reinterpret_cast<LPITEMIDLIST>(ret.pOleStr));  // the shell allocator's, as every STRRET string
         ret.pOleStr = nullptr;
       }
       break;

@@ -6,6 +6,7 @@
 #include <windows.h>
 
 #include <shellapi.h>
+#include <commdlg.h>
 #include <shlobj.h>
 
 #include <string>
@@ -13,6 +14,24 @@
 #include "framework/Object.h"
 
 namespace shellids {
+
+// The shell, COM and common dialog functions of the folder tree, loaded the
+// first time the dialog needs them, so that loading the acquire library
+// loads none of those libraries. They stay loaded for the process (the
+// shell keeps its system image list and caches there).
+struct ShellApi {
+  decltype(&::SHGetMalloc) GetMalloc = nullptr;
+  decltype(&::SHGetDesktopFolder) GetDesktopFolder = nullptr;
+  decltype(&::SHGetSpecialFolderLocation) GetSpecialFolderLocation = nullptr;
+  decltype(&::SHGetFileInfoA) GetFileInfo = nullptr;
+  decltype(&::CoInitialize) CoInitialize = nullptr;
+  decltype(&::CoUninitialize) CoUninitialize = nullptr;
+  decltype(&::GetFileTitleA) GetFileTitle = nullptr;
+  bool complete = false;  // every function was found
+};
+const ShellApi& Shell();
+// SHGetFileInfoA through the loaded shell; 0 without it.
+DWORD_PTR FileInfo(LPCSTR path, DWORD attributes, SHFILEINFOA* info, UINT flags);
 
 // Memory of the shell allocator (null on failure).
 void* Allocate(UINT bytes);

@@ -220,6 +220,15 @@ NrkStatus NRKAPI CountingNativeInfo(NrkCameraBlock* camera, NrkBuffer* native, i
   return NorrikDriverApi().GetNativePictInfo(camera, native, thumbnail, info, ext);
 }
 
+// The shell's hide-extensions setting is one for the whole prefix, and the
+// tests run as parallel processes: every test holds one count of this
+// semaphore, and the test that changes the setting holds them all.
+constexpr LONG kSettingReaders = 16;
+HANDLE ShellSettingsLock() {
+  static HANDLE lock = CreateSemaphoreA(nullptr, kSettingReaders, kSettingReaders, "TamberDiskDialogShellSettings");
+  return lock;
+}
+
 class DiskDialog : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
@@ -253,6 +262,7 @@ class DiskDialog : public ::testing::Test {
     CoUninitialize();
   }
   void SetUp() override {
+    WaitForSingleObject(ShellSettingsLock(), INFINITE);
     delete g_app.m_connection;
     connection = new CCameraConnection(ini.Name());
     g_app.m_connection = connection;
@@ -264,6 +274,7 @@ class DiskDialog : public ::testing::Test {
     Close();
     connection->Close();
     Nrk() = NorrikDriverApi();
+    ReleaseSemaphore(ShellSettingsLock(), 1, nullptr);
   }
   CGetDiskPicturesDlg& Open(const std::string& target, const std::string& filter = "*.ZPT", bool thumbnails = false) {
     Close();
@@ -362,6 +373,7 @@ TEST_F(DiskDialog, HiddenExtensionsSettingAndResolving) {
   ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Advanced", 0,
                             nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
             ERROR_SUCCESS);
+  for (LONG i = 1; i < kSettingReaders; ++i) WaitForSingleObject(ShellSettingsLock(), INFINITE);
   DWORD hide = 1;
   RegSetValueExA(key, "HideFileExt", 0, REG_DWORD, reinterpret_cast<BYTE*>(&hide), sizeof hide);
   Open(s_pics);
@@ -369,6 +381,7 @@ TEST_F(DiskDialog, HiddenExtensionsSettingAndResolving) {
   hide = 0;
   RegSetValueExA(key, "HideFileExt", 0, REG_DWORD, reinterpret_cast<BYTE*>(&hide), sizeof hide);
   RegCloseKey(key);
+  ReleaseSemaphore(ShellSettingsLock(), kSettingReaders - 1, nullptr);
   const bool hidden = shown.count("Alpha") == 1;
   printf("with HideFileExt=1 the shell shows %s\n", hidden ? "names without extensions" : "names with extensions");
   EXPECT_TRUE(hidden ? shown == std::set<std::string>({"Alpha", "Beta", "Edge", "Small", "Sub"})
