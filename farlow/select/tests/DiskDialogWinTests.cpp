@@ -406,6 +406,11 @@ TEST_F(DiskDialog, HiddenExtensionsSettingAndResolving) {
   EXPECT_EQ(dialog->m_paths, std::vector<std::string>{s_pics + "\\Alpha.ZPT"});
   EXPECT_EQ(ListTexts(SelectedList()), std::vector<std::string>{"Alpha"});
   EXPECT_FALSE(dialog->m_showExtensions);
+  // The folder search finds "Alpha.ZPT" and "Beta.zpt": the first is the
+  // path chosen above, the second is new.
+  EXPECT_FALSE(dialog->AddFolderFile(1, s_pics, "Pics", "ALPHA.zpt"));
+  EXPECT_TRUE(dialog->AddFolderFile(1, s_pics, "Pics", "Beta.zpt"));
+  EXPECT_EQ(dialog->m_paths, (std::vector<std::string>{s_pics + "\\Alpha.ZPT", s_pics + "\\Beta.zpt"}));
 }
 
 // Files of 10240 bytes or less are no pictures; 10241 bytes are enough.
@@ -449,8 +454,8 @@ TEST_F(DiskDialog, AddsEachFileOnceDirectlyOrThroughItsFolder) {
   EXPECT_EQ(dialog->m_folderLabels, (std::vector<std::string>{"", "Sub"}));
   EXPECT_EQ(ListTexts(SelectedList()), (std::vector<std::string>{"Alpha.ZPT", "Sub\\Gamma.ZPT"}));
   EXPECT_TRUE(dialog->m_showExtensions);
-  // The same entry again, and the parent folder: Alpha in another case is
-  // the same path, so only the files not yet chosen come.
+  // The same entry again, and then its folder: only the files not yet
+  // chosen come.
   PickSource(Hwnd(), {"Alpha.ZPT"});
   ClickButton(Hwnd(), IDC_SEL_ADD);
   EXPECT_EQ(dialog->m_paths.size(), 2u);
