@@ -127,8 +127,6 @@ class CCameraConnection : public CObject {
                                           std::vector<CameraPictureEntry>& chosen);
   virtual INT_PTR RunDiskPicturesDialog(CWnd* owner, const std::string& filter, DiskDialogChoices& choices,
                                         std::vector<std::string>& paths);
-  // Whether the selection dialogs are part of this build.
-  virtual bool HasSelectionDialogs() const { return false; }
   // The camera functions sheet's Erase Pictures asks through this box.
   virtual int AskEraseConfirmation(CWnd* owner, size_t count);
 

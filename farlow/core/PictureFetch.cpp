@@ -15,6 +15,7 @@
 #include "farlow/core/Notices.h"
 #include "farlow/core/WaitCursor.h"
 #include "farlow/select/GetCameraPicturesDlg.h"
+#include "farlow/select/GetDiskPicturesDlg.h"
 #include "framework/Module.h"
 #include "hestrum/ResourceIds.h"
 
@@ -118,9 +119,22 @@ INT_PTR CCameraConnection::RunCameraPicturesDialog(CWnd* owner, bool erase, Came
   return answer;
 }
 
-INT_PTR CCameraConnection::RunDiskPicturesDialog(CWnd*, const std::string&, DiskDialogChoices&,
-                                                 std::vector<std::string>&) {
-  return -1;
+INT_PTR CCameraConnection::RunDiskPicturesDialog(CWnd* owner, const std::string& filter, DiskDialogChoices& choices,
+                                                 std::vector<std::string>& paths) {
+  CGetDiskPicturesDlg dialog(owner, m_camera);
+  dialog.m_source.m_filter = filter;
+  dialog.m_tree.m_target = choices.previousPath;
+  dialog.m_tree.m_currentFolder = choices.previousPath;
+  dialog.m_showThumbnail = choices.showThumbnail;
+  dialog.m_showExtensions = choices.showFileExt;
+  const INT_PTR answer = dialog.DoModal();
+  if (answer == IDOK) {
+    paths = dialog.m_paths;
+    choices.previousPath = dialog.m_tree.m_currentFolder;
+    choices.showThumbnail = dialog.m_showThumbnail;
+    choices.showFileExt = dialog.m_showExtensions;
+  }
+  return answer;
 }
 
 int16_t CCameraConnection::GetPictures(CAcquireWindowBase* window, int mode) {

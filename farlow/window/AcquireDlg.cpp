@@ -402,11 +402,6 @@ BOOL CAcquireDlg::OnCommand(UINT id, UINT code, HWND control) {
 void CAcquireDlg::OnGetPictures(int mode) {
   CCameraConnection* c = Connection();
   if (!c) return;
-  // The disk selection dialog is not part of this version yet.
-  if (mode == kGetFromDisk && !c->HasSelectionDialogs()) {
-    SetStatusText("Choosing pictures is not available in this version: use Take A Picture!.");
-    return;
-  }
   c->ReportError(this, c->GetPictures(this, mode));
 }
 

@@ -11,7 +11,6 @@
 class ChosenPictures : public CCameraConnection {
  public:
   using CCameraConnection::CCameraConnection;
-  bool HasSelectionDialogs() const override { return true; }
   INT_PTR RunCameraPicturesDialog(CWnd*, bool, CameraDialogChoices&, std::vector<CameraPictureEntry>& chosen) override {
     chosen = choice;
     return IDOK;
