@@ -360,6 +360,33 @@ TEST_F(CameraFunctions, OtherPageSendsSettingsClockAndUserNameAndTheySurviveARes
   EXPECT_EQ(Text(again, IDC_OTHER_USER_NAME), "ALICE & Bob 2026");
 }
 
+// Set Clock to System Date/Time shows and sends the local time, whatever the fields held.
+TEST_F(CameraFunctions, SetClockToSystemTimeSendsTheLocalTime) {
+  Open();
+  HWND other = Page(1);
+  Select(other, IDC_OTHER_DATE_DISPLAY, 0);
+  Select(other, IDC_OTHER_TIME_DISPLAY, 1);
+  Type(other, IDC_OTHER_DATE3, "99");
+  Click(other, IDC_OTHER_SET_CLOCK);
+  SYSTEMTIME now;
+  GetLocalTime(&now);
+  EXPECT_EQ(std::atoi(Text(other, IDC_OTHER_DATE3).c_str()), now.wYear % 100);
+  EXPECT_EQ(std::atoi(Text(other, IDC_OTHER_DATE2).c_str()), now.wMonth);
+  Type(other, IDC_OTHER_DATE1, "31");
+  Type(other, IDC_OTHER_DATE2, "02");  // ignored while the box is ticked
+  {
+    DialogWatcher watcher;
+    Click(other, IDC_OTHER_UPDATE);
+    EXPECT_TRUE(watcher.seen.empty()) << watcher.seen[0].caption;
+  }
+  const CameraState s = Camera();
+  EXPECT_EQ(s.clock[NRK_CLK_YEAR], now.wYear - 1900);
+  EXPECT_EQ(s.clock[NRK_CLK_MONTH], now.wMonth - 1);
+  EXPECT_EQ(s.clock[NRK_CLK_DAY], now.wDay);
+  const int sent = s.clock[NRK_CLK_HOUR] * 60 + s.clock[NRK_CLK_MIN], local = now.wHour * 60 + now.wMinute;
+  EXPECT_LE(std::abs(sent - local), 1) << "camera " << sent << " local " << local;
+}
+
 // Dates and times that do not exist are refused with the date message; the
 // camera hears nothing and keeps everything it had.
 TEST_F(CameraFunctions, OtherPageRefusesIllegalDatesAndSendsNothing) {
