@@ -1,6 +1,7 @@
 // The Camera Functions host dialog and its embedded sheet.
 #include "farlow/camfn/CameraFunctionsDlg.h"
 
+#include <algorithm>
 #include <new>
 
 #include "farlow/core/AcquireApp.h"
@@ -127,8 +128,26 @@ void CCameraFunctionsDlg::LayoutSheet() {
   }
   const RECT frame = GetChildRect(IDC_CMF_FRAME);
   const int right = client.right + frame.left - 6;
-  ::SetWindowPos(m_sheet->m_hWnd, nullptr, frame.left, frame.top, right - frame.left, frame.bottom - frame.top,
+  // The sheet keeps the height its pages need: with a dialog font smaller
+  // than the pages' the placeholder is too short for them, and the host
+  // grows, its buttons moving down, instead of the pages being cut off.
+  RECT fitted;
+  ::GetWindowRect(m_sheet->m_hWnd, &fitted);
+  const int height = std::max<int>(frame.bottom - frame.top, fitted.bottom - fitted.top);
+  ::SetWindowPos(m_sheet->m_hWnd, nullptr, frame.left, frame.top, right - frame.left, height,
                  SWP_NOZORDER | SWP_NOACTIVATE);
+  const RECT erase = GetChildRect(IDC_CMF_ERASE);
+  const int grow = frame.top + height + (erase.top - frame.bottom) - erase.top;
+  if (grow > 0) {
+    for (int id : {IDC_CMF_ERASE, IDC_CMF_HELP, IDCANCEL}) {
+      const RECT r = GetChildRect(id);
+      ::SetWindowPos(GetDlgItem(id), nullptr, r.left, r.top + grow, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    }
+    RECT window;
+    ::GetWindowRect(m_hWnd, &window);
+    ::SetWindowPos(m_hWnd, nullptr, 0, 0, window.right - window.left, window.bottom - window.top + grow,
+                   SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  }
 }
 
 BOOL CCameraFunctionsDlg::OnInitDialog() {

@@ -1,5 +1,6 @@
 // The status LCD page: the settings the camera's status display shows, and a
 // live imitation of that display put together from parts of six bitmaps.
+#include <algorithm>
 #include <cstring>
 
 #include "farlow/camfn/CameraFunctionsDlg.h"
@@ -28,6 +29,13 @@ BOOL CCmLCD::OnInitDialog() {
   for (int i = 0; i < 6; ++i) m_loaded[i] = bitmaps[i]->LoadBitmap(kBitmapIds[i]) != FALSE;
   m_displayRect = GetChildRect(IDC_LCD_DISPLAY);
   ::ShowWindow(GetDlgItem(IDC_LCD_DISPLAY), SW_HIDE);
+  // The parts sit at fixed pixels of the background: with a dialog font
+  // smaller than the template's, the placeholder would cut the display off.
+  if (m_loaded[kBackground]) {
+    const SIZE size = m_background.GetSize();
+    m_displayRect.right = std::max<LONG>(m_displayRect.right, m_displayRect.left + size.cx);
+    m_displayRect.bottom = std::max<LONG>(m_displayRect.bottom, m_displayRect.top + size.cy);
+  }
   const LONG l = m_displayRect.left, t = m_displayRect.top;
   m_digitRect = RECT{l + 10, t + 47, l + 121, t + 96};
   LoadFromCamera();
@@ -63,14 +71,7 @@ int16_t CCmLCD::ApplyAlbumNames(const char* names) {
   if (!c || !names) return 0;
   const int16_t a = c->m_activeAlbum;
   if (a < 1 || a > NRK_AVAILABLE_ALBUMS) return 0;
-  const char* name = names + NRK_ALBUM_NAME_SIZE * (a - 1);
-  // An album whose name was cleared is no longer one the camera offers: it
-  // dropped it as the active album, and so do we.
-  if (!name[0]) {
-    if (m_album == a) m_album = 0;
-    return c->SetActiveAlbum(0, nullptr);
-  }
-  return c->SetActiveAlbum(a, name);
+  return c->SetActiveAlbum(a, names + NRK_ALBUM_NAME_SIZE * (a - 1));
 }
 
 void CCmLCD::FillAlbumCombo() {

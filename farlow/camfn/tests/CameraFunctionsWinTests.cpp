@@ -192,6 +192,16 @@ TEST_F(CameraFunctions, TheThreeTabsHaveEqualWidthsAndTheSheetSitsInTheHost) {
   GetWindowRect(tab, &sheet);
   MapWindowPoints(nullptr, host, reinterpret_cast<POINT*>(&sheet), 2);
   EXPECT_LE(sheet.right, client.right) << "the tabs fit inside the host";
+  // Whatever the font, the pages are not cut off: the status page's Update
+  // Camera button lies inside the sheet and above the host's buttons.
+  RECT update, frame, erase;
+  GetWindowRect(GetDlgItem(dialog->m_sheet->m_lcd.m_hWnd, IDC_LCD_UPDATE), &update);
+  GetWindowRect(dialog->m_sheet->m_hWnd, &frame);
+  GetWindowRect(GetDlgItem(host, IDC_CMF_ERASE), &erase);
+  EXPECT_LE(update.bottom, frame.bottom);
+  EXPECT_LE(frame.bottom, erase.top);
+  const RECT& display = dialog->m_sheet->m_lcd.m_displayRect;
+  EXPECT_GE(display.bottom - display.top, 105) << "the whole background of the display shows";
   EXPECT_TRUE(Enabled(host, IDC_CMF_ERASE));
 }
 
