@@ -459,8 +459,13 @@ TEST_F(CameraFunctions, OtherPageRefusesIllegalDatesAndSendsNothing) {
 // Eight names go to the camera; the status page's album list follows at
 // once, and the camera keeps them over a restart.
 TEST_F(CameraFunctions, AlbumNamesUploadAndTheStatusPageListFollows) {
-  const char* const wanted[8] = {"HOLIDAY", "PARTY", "ROME 2026", "A/B", "Q?", "X=Y>Z", "1.2:3_", "14CHARSXXXXXXX"};
+  const char* const wanted[8] = {"HOLIDAY", "PARTY 2", "ROME 2026", "A/B", "Q?", "X=Y>Z", "1.2:3_", "14CHARSXXXXXXX"};
   Open();
+  // Album 2 is the active album: after the upload it is active under its new name.
+  HWND lcdPage = Page(0);
+  Select(lcdPage, IDC_LCD_ALBUM, 2);
+  Click(lcdPage, IDC_LCD_UPDATE);
+  ASSERT_EQ(connection->m_activeAlbum, 2);
   HWND album = Page(2);
   for (int i = 0; i < 8; ++i) Type(album, IDC_ALBUM_NAME1 + i, wanted[i]);
   {
@@ -476,6 +481,9 @@ TEST_F(CameraFunctions, AlbumNamesUploadAndTheStatusPageListFollows) {
     EXPECT_STREQ(text, wanted[i]);
     EXPECT_STREQ(names + 15 * i, wanted[i]);  // the caller's buffer holds them too
   }
+  EXPECT_EQ(SendDlgItemMessageA(lcd, IDC_LCD_ALBUM, CB_GETCURSEL, 0, 0), 2);
+  EXPECT_STREQ(connection->m_activeAlbumName, "PARTY 2");
+  EXPECT_EQ(ActiveAlbum(), 2);
   Restart();
   const CameraState s = Camera();
   for (int i = 0; i < 8; ++i) EXPECT_EQ(s.albums[i], wanted[i]);
