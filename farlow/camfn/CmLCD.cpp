@@ -229,12 +229,23 @@ void CCmLCD::DrawDigits(HDC target, HDC source) {
 
 void CCmLCD::OnPaint() {
   CPaintDC paint(m_hWnd);
+  DrawDisplay(paint);
+}
+
+LRESULT CCmLCD::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message != WM_PRINTCLIENT) return CPropertyPage::OnMessage(message, wParam, lParam);
+  const LRESULT result = Default();
+  DrawDisplay(reinterpret_cast<HDC>(wParam));
+  return result;
+}
+
+void CCmLCD::DrawDisplay(HDC target) {
   const int w = m_displayRect.right - m_displayRect.left, h = m_displayRect.bottom - m_displayRect.top;
-  if (w <= 0 || h <= 0) return;
+  if (!target || w <= 0 || h <= 0) return;
   // The display is put together off screen and copied in one piece.
-  CMemoryDC composite(paint), source(paint);
+  CMemoryDC composite(target), source(target);
   CBitmap canvas;
-  if (!composite.GetSafeHdc() || !source.GetSafeHdc() || !canvas.CreateCompatibleBitmap(paint, w, h)) return;
+  if (!composite.GetSafeHdc() || !source.GetSafeHdc() || !canvas.CreateCompatibleBitmap(target, w, h)) return;
   CSelectObject onCanvas(composite, canvas.GetSafeHandle());
   HDC dc = composite;
   if (m_loaded[kBackground]) DrawBitmapPart(dc, source, m_background, 0, 0, w, h, 0, 0);
@@ -264,5 +275,5 @@ void CCmLCD::OnPaint() {
                                                                                            : m_status.batteryLevel;
     DrawBitmapPart(dc, source, m_battery, 0, 16 * step, 50, 16, 122, 78);
   }
-  ::BitBlt(paint, m_displayRect.left, m_displayRect.top, w, h, dc, 0, 0, SRCCOPY);
+  ::BitBlt(target, m_displayRect.left, m_displayRect.top, w, h, dc, 0, 0, SRCCOPY);
 }

@@ -34,6 +34,8 @@ class CCmLCD : public CPropertyPage {
   virtual void DrawBitmapPart(HDC target, HDC source, const CBitmap& bitmap, int sx, int sy, int width, int height,
                               int dx, int dy);
   virtual void DrawDigits(HDC target, HDC source);
+  // The whole display, put together from the bitmaps, at the display rectangle of target.
+  virtual void DrawDisplay(HDC target);
   // Selects index in a combo box (index >= 0) and returns the selection.
   virtual int ComboSelection(int id, int index = -1);
   // Each takes a value into the record (fromRecord false) or shows the
@@ -50,6 +52,8 @@ class CCmLCD : public CPropertyPage {
   BOOL OnCommand(UINT id, UINT code, HWND control) override;
   void OnPaint() override;
   void OnDestroy() override;
+  // WM_PRINTCLIENT draws the display too.
+  LRESULT OnMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
 
   // State, readable by the sheet and the tests.
   char* m_albumNames = nullptr;  // not owned: the caller's 120 bytes; null: no album list

@@ -25,7 +25,9 @@
 #include "farlow/camfn/CameraFunctionsDlg.h"
 #include "farlow/core/AcquireApp.h"
 #include "farlow/core/DriverApi.h"
+#include "framework/Module.h"
 #include "hestrum/ResourceIds.h"
+#include "testing/ProcessResources.h"
 
 CAcquireApp g_app;
 
@@ -203,6 +205,127 @@ TEST_F(CameraFunctions, TheThreeTabsHaveEqualWidthsAndTheSheetSitsInTheHost) {
   const RECT& display = dialog->m_sheet->m_lcd.m_displayRect;
   EXPECT_GE(display.bottom - display.top, 105) << "the whole background of the display shows";
   EXPECT_TRUE(Enabled(host, IDC_CMF_ERASE));
+}
+
+// A 32-bit top-down picture to draw into and read back.
+class Pixels {
+ public:
+  Pixels(int width, int height) : m_width(width), m_height(height) {
+    BITMAPINFO bi{};
+    bi.bmiHeader = {sizeof(BITMAPINFOHEADER), width, -height, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+    m_bitmap = CreateDIBSection(nullptr, &bi, DIB_RGB_COLORS, reinterpret_cast<void**>(&m_bits), nullptr, 0);
+    m_dc = CreateCompatibleDC(nullptr);
+    m_old = SelectObject(m_dc, m_bitmap);
+  }
+  // A bitmap of the resource library, as it is.
+  explicit Pixels(UINT id) : Pixels(Size(id).cx, Size(id).cy) {
+    HBITMAP b = LoadBitmapA(AfxGetResourceHandle(), MAKEINTRESOURCEA(id));
+    HDC source = CreateCompatibleDC(m_dc);
+    HGDIOBJ old = SelectObject(source, b);
+    BitBlt(m_dc, 0, 0, m_width, m_height, source, 0, 0, SRCCOPY);
+    SelectObject(source, old);
+    DeleteDC(source);
+    DeleteObject(b);
+  }
+  ~Pixels() {
+    SelectObject(m_dc, m_old);
+    DeleteDC(m_dc);
+    DeleteObject(m_bitmap);
+  }
+  static SIZE Size(UINT id) {
+    HBITMAP b = LoadBitmapA(AfxGetResourceHandle(), MAKEINTRESOURCEA(id));
+    BITMAP info{};
+    GetObjectA(b, sizeof info, &info);
+    DeleteObject(b);
+    return {info.bmWidth, info.bmHeight};
+  }
+  HDC dc() const { return m_dc; }
+  uint32_t At(int x, int y) const {
+    return x >= 0 && y >= 0 && x < m_width && y < m_height ? m_bits[y * m_width + x] & 0xFFFFFF : 0xFF000000u;
+  }
+  // The pixels of a w x h block here at (x, y) that differ from other's at (ox, oy).
+  int Differences(int x, int y, const Pixels& other, int ox, int oy, int w, int h) const {
+    int n = 0;
+    for (int j = 0; j < h; ++j)
+      for (int i = 0; i < w; ++i) n += At(x + i, y + j) != other.At(ox + i, oy + j);
+    return n;
+  }
+
+ private:
+  int m_width, m_height;
+  HBITMAP m_bitmap;
+  uint32_t* m_bits = nullptr;
+  HDC m_dc;
+  HGDIOBJ m_old;
+};
+
+// The display drawn by the status page holds, glyph for glyph, the parts of
+// the resource library's bitmaps at the places the display mode gives them.
+TEST_F(CameraFunctions, StatusDisplayIsPutTogetherFromTheBitmaps) {
+  Configure([](NrkCameraConfig& c) {
+    c.flash = 0;
+    c.manualExposure = 0;
+    c.exposureComp = 0;
+  });
+  Open();
+  HWND lcd = Page(0);
+  CCmLCD& page = dialog->m_sheet->m_lcd;
+  const Pixels digits(IDB_LCD_DIGITS), marks(IDB_LCD_DIGIT_MARKS), background(IDB_LCD_BACKGROUND),
+      icons(IDB_LCD_ICONS), exposure(IDB_LCD_MARKS);
+  struct Case { int shutter, compensation; int16_t mode; } cases[] = {{8, 4, 4}, {0, 1, 5}, {0, 4, 1}, {19, 4, 4}};
+  for (const Case& c : cases) {
+    Select(lcd, IDC_LCD_SHUTTER, c.shutter);
+    if (c.shutter == 0) Select(lcd, IDC_LCD_COMPENSATION, c.compensation);
+    if (c.mode < 4) Click(lcd, IDC_LCD_QUALITY_BEST);
+    ASSERT_EQ(page.m_displayMode, c.mode) << "shutter " << c.shutter;
+    RECT client;
+    GetClientRect(lcd, &client);
+    Pixels printed(client.right, client.bottom);
+    SendMessageA(lcd, WM_PRINTCLIENT, reinterpret_cast<WPARAM>(printed.dc()), PRF_CLIENT);
+    const RECT& d = page.m_displayRect;
+    const int x0 = page.m_digitRect.left - d.left + 15, y0 = page.m_digitRect.top - d.top + 15;
+    const auto glyphs = camfn::LayoutDigits({page.m_displayMode, page.m_displayValue}, x0, y0);
+    ASSERT_FALSE(glyphs.empty());
+    for (const camfn::Glyph& g : glyphs) {
+      const bool digit = g.source == camfn::kDigitStrip;
+      const int w = digit ? camfn::kDigitWidth : camfn::kMarkWidth;
+      EXPECT_EQ(printed.Differences(d.left + g.x, d.top + g.y, digit ? digits : marks, w * g.index, 0, w,
+                                    camfn::kDigitHeight),
+                0)
+          << "shutter " << c.shutter << (digit ? " digit " : " mark ") << g.index << " at " << g.x;
+    }
+    // Auto flash leaves the background; the exposure mark follows the exposure.
+    EXPECT_EQ(printed.Differences(d.left + 87, d.top + 10, background, 87, 10, 26, 26), 0);
+    const int markX = c.shutter ? 70 : c.compensation < 4 ? 35 : 0, markW = c.shutter || c.compensation != 4 ? 35 : 15;
+    EXPECT_EQ(printed.Differences(d.left + 47, d.top + 10, exposure, markX, 37, markW, 37), 0) << c.shutter;
+  }
+  Click(lcd, IDC_LCD_FLASH_OFF);
+  RECT client;
+  GetClientRect(lcd, &client);
+  Pixels printed(client.right, client.bottom);
+  SendMessageA(lcd, WM_PRINTCLIENT, reinterpret_cast<WPARAM>(printed.dc()), PRF_CLIENT);
+  const RECT& d = page.m_displayRect;
+  EXPECT_EQ(printed.Differences(d.left + 87, d.top + 10, icons, 26, 0, 26, 26), 0) << "the flash-off icon";
+}
+
+// The six bitmaps, the painting's memory contexts and the window's handles
+// all go again: opening and closing leaves nothing behind.
+TEST_F(CameraFunctions, OpeningPaintingAndClosingLeaksNoGdiObjectsOrHandles) {
+  auto cycle = [this] {
+    Open();
+    for (int page = 0; page < 3; ++page) {
+      HWND w = Page(page);
+      RedrawWindow(w, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+    }
+    Page(0);
+    dialog->DestroyWindow();
+  };
+  cycle();  // what the first window loads once (fonts, classes)
+  const ProcessResources before = CountProcessResources();
+  for (int i = 0; i < 5; ++i) cycle();
+  const ProcessResources after = CountProcessResources();
+  EXPECT_LE(after.gdiObjects, before.gdiObjects) << "GDI objects";
+  EXPECT_LE(after.handles, before.handles) << "handles";
 }
 
 // 1/125 sec., single spot with the zoom at the macro position, fill flash,
