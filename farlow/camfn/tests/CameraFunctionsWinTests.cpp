@@ -25,6 +25,8 @@
 #include "farlow/camfn/CameraFunctionsDlg.h"
 #include "farlow/core/AcquireApp.h"
 #include "farlow/core/DriverApi.h"
+#include "farlow/core/PictureInfo.h"
+#include "farlow/window/AcquireDlg.h"
 #include "framework/Module.h"
 #include "hestrum/ResourceIds.h"
 #include "testing/ProcessResources.h"
@@ -393,10 +395,11 @@ TEST_F(CameraFunctions, StatusPageUpdateCameraSendsEverySettingAndItSurvivesARes
 // Each shutter step and each compensation step written by the page is the
 // step the page reads back from the camera.
 TEST_F(CameraFunctions, EveryShutterAndCompensationStepReadsBackAsSet) {
+  Open();
+  HWND lcd = Page(0);
+  CCmLCD& page = dialog->m_sheet->m_lcd;
   for (int shutter = 0; shutter < camfn::kShutterSteps; ++shutter) {
     const int compensation = shutter % camfn::kCompensationSteps;
-    Open();
-    HWND lcd = Page(0);
     Select(lcd, IDC_LCD_SHUTTER, shutter);
     if (shutter == 0) Select(lcd, IDC_LCD_COMPENSATION, compensation);
     {
@@ -409,22 +412,21 @@ TEST_F(CameraFunctions, EveryShutterAndCompensationStepReadsBackAsSet) {
     if (shutter) {
       EXPECT_EQ(c.exposureUs, camfn::ExposureForShutterIndex(shutter));
     }
-    Open();
-    HWND again = Page(0);
-    EXPECT_EQ(SendDlgItemMessageA(again, IDC_LCD_SHUTTER, CB_GETCURSEL, 0, 0), shutter);
+    // The page reloads what the connection read back from the camera.
+    Select(lcd, IDC_LCD_SHUTTER, (shutter + 1) % camfn::kShutterSteps);
+    dialog->m_sheet->RefreshStatus();
+    EXPECT_EQ(SendDlgItemMessageA(lcd, IDC_LCD_SHUTTER, CB_GETCURSEL, 0, 0), shutter);
     if (shutter == 0) {
       EXPECT_EQ(c.exposureComp, compensation * 5 - 20);
-      EXPECT_EQ(SendDlgItemMessageA(again, IDC_LCD_COMPENSATION, CB_GETCURSEL, 0, 0), compensation);
-      EXPECT_EQ(dialog->m_sheet->m_lcd.m_displayMode, c.quality);  // the quality's count after loading
+      EXPECT_EQ(SendDlgItemMessageA(lcd, IDC_LCD_COMPENSATION, CB_GETCURSEL, 0, 0), compensation);
+      EXPECT_EQ(page.m_displayMode, c.quality);  // the quality's count after loading
     }
   }
   // OFF and - 1.5 EV shows the compensation on the display.
-  Open();
-  HWND lcd = Page(0);
   Select(lcd, IDC_LCD_SHUTTER, 0);
   Select(lcd, IDC_LCD_COMPENSATION, 1);
-  EXPECT_EQ(dialog->m_sheet->m_lcd.m_displayMode, camfn::kDisplayCompensation);
-  EXPECT_EQ(dialog->m_sheet->m_lcd.m_displayValue, -15);
+  EXPECT_EQ(page.m_displayMode, camfn::kDisplayCompensation);
+  EXPECT_EQ(page.m_displayValue, -15);
 }
 
 // Time-outs, macro unit, date order, default flash, zoom, 12-hour display,
@@ -788,6 +790,45 @@ TEST_F(CameraFunctions, EraseFromTheWindowRemovesTheChosenPictures) {
   Reopen();
   HWND again = Open();
   EXPECT_FALSE(Enabled(again, IDC_CMF_ERASE));
+}
+
+}  // namespace
+
+namespace {
+
+// Erased from the window the acquire window opened, a listed picture leaves
+// the acquire window's grid when the window closes. Runs after the erase
+// test, on two pictures taken onto the card.
+TEST_F(CameraFunctions, PicturesErasedFromTheWindowLeaveTheAcquireGrid) {
+  for (int i = 0; i < 2; ++i) {
+    PictureIdentity taken{};
+    ASSERT_EQ(connection->TakePicture(&taken), 0);
+  }
+  connection->Close();
+  HWND acquire = TwSrcUIOpen(nullptr, -1, &DataSourceCallback);
+  ASSERT_NE(acquire, nullptr);
+  auto* window = dynamic_cast<CAcquireDlg*>(g_app.m_acquireWindow);
+  ASSERT_NE(window, nullptr);
+  connection->choice = {Entry(1, 0, 1), Entry(1, 0, 2)};
+  SendMessageA(GetDlgItem(acquire, IDC_ACQ_CAMERA), BM_CLICK, 0, 0);
+  ASSERT_EQ(connection->m_pictures.size(), 2u);
+  ASSERT_EQ(window->m_displayMode, 1);
+  const std::string kept = connection->m_pictures[1]->m_info.pictureName;
+  // The erase selection names the picture as the camera does.
+  CameraPictureEntry erased = Entry(1, 0, 1);
+  CopyBounded(erased.pictureName, sizeof erased.pictureName, connection->m_pictures[0]->m_info.pictureName, 15);
+  connection->choice = {erased};
+  connection->confirm = IDOK;
+  {
+    // Erase Pictures is pressed in the window, then Close.
+    DialogWatcher watcher(IDCANCEL, {IDC_CMF_ERASE}, nullptr, "Camera Functions");
+    SendMessageA(GetDlgItem(acquire, IDC_ACQ_CMFUNC), BM_CLICK, 0, 0);
+    EXPECT_EQ(Captions(watcher), std::vector<std::string>{"Camera Functions"});
+  }
+  ASSERT_EQ(connection->m_pictures.size(), 1u);
+  EXPECT_EQ(connection->m_pictures[0]->m_info.pictureName, kept);
+  EXPECT_EQ(window->m_displayMode, 1);
+  TwSrcUIClose(acquire);
 }
 
 }  // namespace
