@@ -94,8 +94,8 @@ int CCmLCD::ComboSelection(int id, int index) {
   return static_cast<int>(SendDlgItemMessageA(m_hWnd, id, CB_GETCURSEL, 0, 0));
 }
 
-void CCmLCD::Redraw(const RECT* part) const {
-  if (m_hWnd) ::InvalidateRect(m_hWnd, part ? part : &m_displayRect, FALSE);
+void CCmLCD::Redraw() const {
+  if (m_hWnd) ::InvalidateRect(m_hWnd, &m_displayRect, FALSE);
 }
 
 void CCmLCD::SetFocusMode(bool fromRecord, int value) {
@@ -166,7 +166,8 @@ void CCmLCD::SetDisplayMode(int mode) {
                                         m_status.cardInUse != 0, m_status.roomInMemory, m_status.roomOnCard);
   m_displayMode = s.mode;
   m_displayValue = s.value;
-  Redraw(&m_digitRect);
+  // The thousands mark reaches past the digit rectangle: the display is redrawn whole.
+  Redraw();
 }
 
 void CCmLCD::OnUpdateCamera() {

@@ -70,7 +70,7 @@ class CCmLCD : public CPropertyPage {
   RECT m_digitRect{};
 
  private:
-  void Redraw(const RECT* part = nullptr) const;
+  void Redraw() const;
 };
 
 class CCmOther : public CPropertyPage {

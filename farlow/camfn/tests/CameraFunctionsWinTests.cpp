@@ -301,6 +301,18 @@ TEST_F(CameraFunctions, StatusDisplayIsPutTogetherFromTheBitmaps) {
     const int markX = c.shutter ? 70 : c.compensation < 4 ? 35 : 0, markW = c.shutter || c.compensation != 4 ? 35 : 15;
     EXPECT_EQ(printed.Differences(d.left + 47, d.top + 10, exposure, markX, 37, markW, 37), 0) << c.shutter;
   }
+  // A change of mode redraws the display up to where a thousands mark reaches.
+  ShowWindow(dialog->m_hWnd, SW_SHOWNA);
+  UpdateWindow(dialog->m_hWnd);
+  ValidateRect(lcd, nullptr);
+  page.SetDisplayMode(camfn::kDisplayShutter);
+  const RECT& shown = page.m_displayRect;
+  const POINT mark{shown.left + 25 + 90 + camfn::kMarkWidth - 1, shown.top + 47};
+  HRGN update = CreateRectRgn(0, 0, 0, 0);
+  GetUpdateRgn(lcd, update, FALSE);
+  EXPECT_TRUE(PtInRegion(update, mark.x, mark.y));
+  DeleteObject(update);
+
   Click(lcd, IDC_LCD_FLASH_OFF);
   RECT client;
   GetClientRect(lcd, &client);
