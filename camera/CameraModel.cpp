@@ -225,6 +225,15 @@ bool CameraModel::Load(std::string& error) {
       c.exposureUs = v[7]; c.exposureComp = static_cast<int16_t>(v[8]); c.focusMode = v[9];
       c.dateDisplay = v[10]; c.timeDisplay = v[11]; c.macroUnit = v[12]; c.defaultFlash = v[13];
       if (s && ValidSettings(c)) std::memcpy(settings_, &c, sizeof settings_);
+    } else if (key == "settings_reserved") {
+      long v = 0;
+      s >> v;
+      if (s) {
+        NrkCameraConfig c;
+        std::memcpy(&c, settings_, sizeof c);
+        c.reserved = static_cast<int16_t>(v);
+        std::memcpy(settings_, &c, sizeof settings_);
+      }
     } else if (key == "clock_offset") {
       s >> clockOffset_;
     } else if (key == "user_name") {
@@ -324,6 +333,7 @@ bool CameraModel::Save() {
     << c.quality << ' ' << c.zoom << ' ' << c.manualExposure << ' ' << c.exposureUs << ' ' << c.exposureComp << ' '
     << c.focusMode << ' ' << c.dateDisplay << ' ' << c.timeDisplay << ' ' << c.macroUnit << ' ' << c.defaultFlash
     << "\n";
+  o << "settings_reserved " << c.reserved << "\n";  // passed through by the camera, kept as it was set
   o << "clock_offset " << clockOffset_ << "\n";
   o << "user_name " << Hex(userName_) << "\n";
   for (int i = 0; i < 8; ++i) o << "available " << i << ' ' << Hex(available_[i]) << "\n";

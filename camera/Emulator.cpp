@@ -71,6 +71,7 @@ void Usage() {
                "faults: no_answer=1 cut_after=BYTES cut_ms=MS damage_rate=P damage_frames=N\n"
                "        drop_frames=N fragment=1 delay_ms=MS no_card=1 memory_full=1\n"
                "        too_many_albums=1 max_speed=BPS battery=STEP(0-2) flat_battery=1 seed=N\n"
+               "        restart=N (a new N restarts the camera from its state folder)\n"
                "        flood_ms=MS; a lying camera: extra_names=N extra_albums=N thumb_width=W\n"
                "        thumb_height=H foreign_code=C bogus_lengths=1 piece_extra=N\n");
 }
@@ -203,6 +204,7 @@ int main(int argc, char** argv) {
   Clock::time_point cutUntil{};
   bool cutActive = false;
   bool sessionLost = false;  // after a pulled line only a hello is understood
+  int restarts = base.restart;
   const auto handler = [&](const norrik::proto::Frame& rq, std::vector<norrik::proto::Frame>& rp) {
     if (sessionLost && rq.command != norrik::proto::kHello) {
       rp[0].flags = norrik::proto::kSilent;
@@ -236,6 +238,22 @@ int main(int argc, char** argv) {
       camera.hostile = baseHostile;
       control.Apply(next, camera.faults, camera.hostile);
       line.Arm(next, camera.bulkBytesSent());
+      if (next.restart != restarts) {
+        // Switched off and on: everything the camera holds comes from its state folder again.
+        restarts = next.restart;
+        tamber::CameraModel fresh(o.state);
+        if (!fresh.Load(error)) {
+          std::fprintf(stderr, "tamber-camera: restart: %s\n", error.c_str());
+          break;
+        }
+        fresh.faults = camera.faults;
+        fresh.hostile = camera.hostile;
+        camera = std::move(fresh);
+        sessionLost = true;
+        responder.Reset();
+        speed = norrik::proto::kOpeningSpeed;
+        pacer.SetSpeed(o.pacing ? speed : 0);
+      }
     }
     if (cutActive || faults.noAnswer) continue;  // the line is dead: bytes vanish
     pacer.Receive(static_cast<size_t>(n));

@@ -30,6 +30,7 @@ bool ApplyFault(const std::string& kv, LineFaults& l, CameraFaults& c, HostileFa
   else if (key == "fragment") l.fragment = i != 0;
   else if (key == "delay_ms") l.delayMs = static_cast<int>(i);
   else if (key == "seed") l.seed = static_cast<uint32_t>(i);
+  else if (key == "restart") l.restart = static_cast<int>(i);
   else if (key == "flood_ms") l.floodMs = static_cast<int>(i);
   else if (key == "extra_names") h.extraNames = static_cast<int>(i);
   else if (key == "extra_albums") h.extraAlbums = static_cast<int>(i);

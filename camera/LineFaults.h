@@ -21,6 +21,7 @@ struct LineFaults {
   int delayMs = 0;         // wait before each reply
   int floodMs = 0;         // answer each request with this long a stream of noise and stale frames
   uint32_t seed = 1;       // for the damage positions
+  int restart = 0;         // a new value restarts the camera: it reads its state folder again and waits for a hello
 };
 
 // Applies one KEY=VALUE; false for an unknown key or a bad value.

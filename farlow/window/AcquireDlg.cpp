@@ -9,6 +9,7 @@
 #include <memory>
 #include <new>
 
+#include "farlow/camfn/CameraFunctionsDlg.h"
 #include "farlow/core/AcquireApp.h"
 #include "farlow/core/CameraConnection.h"
 #include "farlow/core/WaitCursor.h"
@@ -627,7 +628,33 @@ void CAcquireDlg::OnPreferences() {
 
 void CAcquireDlg::OnCameraFunctions() {
   m_bPicturesRemoved = 0;
-  SetStatusText("Camera Functions are not available in this version.");
+  CCameraConnection* c = Connection();
+  if (!c) return;
+  int16_t rc = c->EnsureOpen(TRUE, FALSE);
+  if (!rc) rc = c->GetStatus();
+  if (!rc) rc = c->GetConfig();
+  if (!rc) {
+    // The camera's album names, for the window's album list and album page.
+    std::unique_ptr<char[]> names(new (std::nothrow) char[kAlbumNamesSize]());
+    if (!names) {
+      rc = NRK_ERR_NO_MEMORY;
+    } else {
+      rc = c->GetAvailableAlbums(names.get());
+      if (!rc) {
+        CCameraFunctionsDlg sheet(names.get(), this);
+        sheet.DoModal();
+      }
+    }
+  }
+  c->ReportError(this, rc);
+  // Pictures erased from the sheet leave the grid.
+  if (m_bPicturesRemoved && m_displayMode == 1) {
+    UpdateWindow();
+    if (c->m_pictures.empty())
+      ClearDisplay();
+    else
+      ShowThumbnails();
+  }
 }
 
 void CAcquireDlg::RefreshPictureNumbers() {

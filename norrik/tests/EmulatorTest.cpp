@@ -7,6 +7,8 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -52,6 +54,23 @@ class EmulatorState : public hosttest::CameraFixture {
     rq.payload = {0};
     camera->Handle(rq, replies);
     return replies[0].flags & kError ? DecodeError(replies[0].payload) : 0;
+  }
+  // Sends one request to the model; 0 or the code it refused with.
+  int16_t Ask(uint8_t command, const std::vector<uint8_t>& payload, std::vector<uint8_t>* reply = nullptr) {
+    std::vector<Frame> replies(1);
+    Frame rq;
+    rq.command = command;
+    rq.payload = payload;
+    camera->Handle(rq, replies);
+    if (reply) *reply = replies[0].payload;
+    return replies[0].flags & kError ? DecodeError(replies[0].payload) : 0;
+  }
+  ConfigPayload Config() {
+    std::vector<uint8_t> reply;
+    EXPECT_EQ(Ask(kGetConfig, {}, &reply), 0);
+    ConfigPayload c;
+    EXPECT_TRUE(DecodeConfig(reply, c));
+    return c;
   }
 };
 
@@ -103,6 +122,44 @@ TEST_F(EmulatorState, DamageIsRefusedWithAClearMessage) {
     EXPECT_FALSE(Load(error)) << c.message;
     EXPECT_NE(error.find(c.message), std::string::npos) << error;
   }
+}
+
+// Settings, the field they pass through, the clock and the user name come
+// back as set after a restart; an illegal date or a refused album name
+// changes nothing.
+TEST_F(EmulatorState, ConfigurationIsKeptAsSetAcrossARestartAndRefusalsChangeNothing) {
+  ConfigPayload set = Config();
+  NrkCameraConfig k;
+  std::memcpy(&k, set.settings, sizeof k);
+  k.powerSaveTimeout = 120;
+  k.manualExposure = 1;
+  k.exposureUs = 16666;
+  k.reserved = 77;
+  k.zoom = 7;
+  k.dateDisplay = 2;
+  std::memcpy(set.settings, &k, sizeof k);
+  const int16_t clock[9] = {0, 30, 12, 29, 1, 124, 0, 0, 0};  // 29 February 2024
+  std::memcpy(set.clock, clock, sizeof clock);
+  std::snprintf(set.userName, sizeof set.userName, "%s", "ALICE & BOB");
+  ASSERT_EQ(Ask(kSetConfig, EncodeConfig(set)), 0);
+  std::string error;
+  ASSERT_TRUE(Load(error)) << error;
+  const ConfigPayload back = Config();
+  EXPECT_EQ(std::memcmp(back.settings, set.settings, sizeof set.settings), 0);
+  EXPECT_STREQ(back.userName, "ALICE & BOB");
+  EXPECT_EQ(back.clock[NRK_CLK_DAY], 29);
+  EXPECT_EQ(back.clock[NRK_CLK_MONTH], 1);
+  EXPECT_EQ(back.clock[NRK_CLK_YEAR], 124);
+
+  const std::string before = ReadState();
+  ConfigPayload bad = back;
+  bad.clock[NRK_CLK_DAY] = 30;  // 30 February
+  bad.settings[12] = 3;
+  EXPECT_EQ(Ask(kSetConfig, EncodeConfig(bad)), NRK_ERR_PARAM);
+  std::vector<uint8_t> names(120, 0);
+  std::memcpy(names.data(), "A-B", 3);
+  EXPECT_EQ(Ask(kSetAvailable, names), NRK_ERR_PARAM);
+  EXPECT_EQ(ReadState(), before);
 }
 
 TEST_F(EmulatorState, AStaleCounterNeverOverwritesAPicture) {
