@@ -195,7 +195,13 @@ bool HourSpinFlipsMorning(int shownHour, int delta) {
   return false;
 }
 
-std::string TwoDigits(const std::string& text) { return text.size() == 1 ? "0" + text : text; }
+std::string TwoDigits(const std::string& text) {
+  if (text.size() == 1) return "0" + text;
+  // A digit typed after two ("01" then "2") moves the field on: the last two
+  // are kept, so that a padded digit does not stop the second keystroke.
+  if (text.size() > 2) return text.substr(text.size() - 2);
+  return text;
+}
 
 bool IsValidAlbumName(const char* text, size_t length) {
   if (!text || length == 0 || length > 14) return false;

@@ -100,7 +100,7 @@ struct HourDisplay {
 HourDisplay ShowHour(int hour, bool twentyFourHour);
 // Whether an hour spin step from the shown hour moves between morning and afternoon (12-hour display).
 bool HourSpinFlipsMorning(int shownHour, int delta);
-// A field of one character gets a leading zero.
+// A field of one character gets a leading zero; one of three keeps its last two.
 std::string TwoDigits(const std::string& text);
 
 // An album name the camera takes: one or more of A-Z 0-9 space . / : = > ? _

@@ -68,7 +68,9 @@ void CCmOther::SetupControls() {
   ComboSelection(IDC_OTHER_MACRO_UNIT, m_config.macroUnit != 0 ? 1 : 0);
   ComboSelection(IDC_OTHER_DATE_DISPLAY, m_dateDisplay);
   ComboSelection(IDC_OTHER_DEFAULT_FLASH, m_config.defaultFlash < 0 ? 0 : m_config.defaultFlash);
-  for (int id = IDC_OTHER_DATE1; id <= IDC_OTHER_MINUTE; ++id) SendToControl(id, EM_LIMITTEXT, 2);
+  // Two digits show; a third may be typed after a padded digit, and the
+  // field keeps the last two (MakeTwoDigits).
+  for (int id = IDC_OTHER_DATE1; id <= IDC_OTHER_MINUTE; ++id) SendToControl(id, EM_LIMITTEXT, 3);
   if (m_config.zoom == 7) m_config.zoom = 0;
   ComboSelection(IDC_OTHER_ZOOM, m_config.zoom);
   ComboSelection(IDC_OTHER_TIME_DISPLAY, m_timeDisplay);

@@ -215,6 +215,8 @@ TEST(CameraFunctionRules, TwoDigits) {
   EXPECT_EQ(TwoDigits("5"), "05");
   EXPECT_EQ(TwoDigits("12"), "12");
   EXPECT_EQ(TwoDigits(""), "");
+  EXPECT_EQ(TwoDigits("012"), "12");  // the second keystroke after a padded digit
+  EXPECT_EQ(TwoDigits("123"), "23");
 }
 
 TEST(CameraFunctionRules, AlbumNames) {

@@ -460,6 +460,14 @@ TEST_F(CameraFunctions, OtherPageSendsSettingsClockAndUserNameAndTheySurviveARes
   Type(other, IDC_OTHER_DATE1, "05");
   Type(other, IDC_OTHER_DATE2, "3");
   EXPECT_EQ(Text(other, IDC_OTHER_DATE2), "03");  // one digit gets a leading zero
+  Type(other, IDC_OTHER_DATE3, "");
+  // Typed key by key: the first digit is padded, the second still goes in.
+  HWND day = GetDlgItem(other, IDC_OTHER_DATE3);
+  for (char ch : std::string("07")) SendMessageA(day, WM_CHAR, static_cast<WPARAM>(ch), 0);
+  EXPECT_EQ(Text(other, IDC_OTHER_DATE3), "07");
+  SetWindowTextA(day, "");
+  for (char ch : std::string("12")) SendMessageA(day, WM_CHAR, static_cast<WPARAM>(ch), 0);
+  EXPECT_EQ(Text(other, IDC_OTHER_DATE3), "12");
   Type(other, IDC_OTHER_DATE3, "07");
   Type(other, IDC_OTHER_HOUR, "11");
   Type(other, IDC_OTHER_MINUTE, "30");
