@@ -24,9 +24,10 @@ if(WIN32)
   # A Windows test program run under wine through CTest.
   # LOCK <name> keeps its tests from running at the same time as other tests
   # holding the same lock (they share a file of the prefix, say); ENV <VAR=value>
-  # sets the environment of wine and the program.
+  # sets the environment of wine and the program; SERIAL runs them while no
+  # other test runs.
   function(tamber_win_test name)
-    cmake_parse_arguments(ARG "" "LOCK;ENV" "" ${ARGN})
+    cmake_parse_arguments(ARG "SERIAL" "LOCK;ENV" "" ${ARGN})
     add_executable(${name} ${ARG_UNPARSED_ARGUMENTS})
     target_link_libraries(${name} PRIVATE gtest_main)
     target_compile_definitions(${name} PRIVATE TAMBER_BIN_DIR="${TAMBER_BIN_WINPATH}")
@@ -36,6 +37,9 @@ if(WIN32)
     endif()
     if(ARG_ENV)
       list(APPEND props ENVIRONMENT "${ARG_ENV}")
+    endif()
+    if(ARG_SERIAL)
+      list(APPEND props RUN_SERIAL TRUE)
     endif()
     gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120 PROPERTIES ${props})
   endfunction()

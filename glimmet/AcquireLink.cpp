@@ -275,7 +275,8 @@ Result CAcquireLink::FetchImage(HGLOBAL* image) {
   return Result::Fail(TWCC_SEQERROR);
 }
 
-uint32_t CAcquireLink::EndTransfer() {
+uint32_t CAcquireLink::EndTransfer(bool* closeRequest) {
+  *closeRequest = false;
   if (pending_ && pending_->countLeft > 0) {
     if (--pending_->countLeft == 0)
       FreePending();
@@ -283,10 +284,8 @@ uint32_t CAcquireLink::EndTransfer() {
       ++pending_->currentIndex;
   }
   if (pending_) return pending_->countLeft;
-  bool closeAfter = !cancelled_ && Library().closeAfterTransfer && Library().closeAfterTransfer() != 0;
+  *closeRequest = !cancelled_ && Library().closeAfterTransfer && Library().closeAfterTransfer() != 0;
   cancelled_ = 0;
-  // Notify may release the connection and with it this link: nothing after it.
-  if (closeAfter) source_->Notify(1, nullptr);
   return 0;
 }
 

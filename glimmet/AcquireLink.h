@@ -74,7 +74,9 @@ class CAcquireLink {
   virtual Result SetUiState(LinkState target);
   virtual Result ResetPending();
   virtual Result AcquireWithoutWindow();
-  virtual uint32_t EndTransfer();
+  // Ends the current picture's transfer; answers the pictures left and, after
+  // the last, whether the application is to be asked to close the source.
+  virtual uint32_t EndTransfer(bool* closeRequest);
   virtual uint32_t PendingCount();
   virtual bool HasWindow(TW_UINT16* modalUI);
   virtual Result GetImageType(TW_INT16* type);

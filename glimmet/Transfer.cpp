@@ -261,13 +261,15 @@ Result CDataSource::PendingXfers(const Operation& op) {
       return Result::Ok();
     case MSG_ENDXFER: {
       EndMemoryTransfer();
-      uint32_t left = link_ ? link_->EndTransfer() : 0;
+      bool closeRequest = false;
+      uint32_t left = link_ ? link_->EndTransfer(&closeRequest) : 0;
       pending->Count = TW_UINT16(std::min<uint32_t>(left, 0xffff));
-      // Ending the last transfer may have asked the application to close us, and
-      // a refusal released the connection: then the state is already settled.
-      if (!connected_) return Result::Ok();
       state_ = left > 0 ? TransferReady : Enabled;
       if (link_) link_->RefreshPictureCapabilities(capabilities_.get());
+      // Asked last, with the state settled: a source manager may call the
+      // application back at once, and it may disable and close the source
+      // from there. A refusal releases the connection. Nothing after it.
+      if (closeRequest) Notify(1, nullptr);
       return Result::Ok();
     }
     case MSG_RESET: {

@@ -240,6 +240,40 @@ TEST_P(SynchronousManager, TheSourceIsTransferReadyBeforeItNotifies) {
   EXPECT_EQ(g_inside.width, 4);
 }
 
+// An application that disables the source as soon as it is asked to close
+// it, from inside the source manager's call, and closes it later (or not).
+struct InsideCloseRequest {
+  DSENTRYPROC entry;
+  TW_IDENTITY* app;
+  TW_UINT16 disableRc;
+} g_closing;
+
+void __cdecl DisableAtOnce(TW_UINT16 message) {
+  if (message != MSG_CLOSEDSREQ) return;
+  TW_USERINTERFACE ui{0, 0, nullptr};
+  g_closing.disableRc = g_closing.entry(g_closing.app, DG_CONTROL, DAT_USERINTERFACE, MSG_DISABLEDS, &ui);
+}
+
+TEST_P(SynchronousManager, TheApplicationMayDisableInsideTheCloseRequest) {
+  g_closing = {entry, &app, 0xffff};
+  manager->onNotify = DisableAtOnce;
+  fake->closeAfterTransfer = 1;
+  Announce(GetParam(), 2);
+  TW_UINT32 handle = 0;
+  ASSERT_EQ(Call(&app, DG_IMAGE, DAT_IMAGENATIVEXFER, MSG_GET, &handle), TWRC_XFERDONE);
+  GlobalFree(reinterpret_cast<HGLOBAL>(uintptr_t(handle)));
+  TW_PENDINGXFERS pending{0xffff, 0};
+  EXPECT_EQ(Call(&app, DG_CONTROL, DAT_PENDINGXFERS, MSG_ENDXFER, &pending), TWRC_SUCCESS);
+  EXPECT_EQ(pending.Count, 0);
+  ASSERT_EQ(manager->closeRequestCount, 1);
+  EXPECT_EQ(g_closing.disableRc, TWRC_SUCCESS) << "the source was Enabled when it asked";
+  manager->onNotify = nullptr;
+  // The disable stands: the source is Open, not put back to Enabled.
+  EXPECT_EQ(SetCap(&app, CAP_XFERCOUNT, TWON_ONEVALUE, OneValue(TWTY_INT16, 1)), TWRC_SUCCESS) << "Open";
+  EXPECT_EQ(Disable(&app), TWRC_FAILURE) << "already disabled";
+  EXPECT_EQ(Close(&app), TWRC_SUCCESS);
+}
+
 INSTANTIATE_TEST_SUITE_P(Lifecycle, SynchronousManager, ::testing::Bool(), WindowName);
 
 }  // namespace
