@@ -31,7 +31,7 @@ if(TAMBER_WIN32)
   # Opens the window on a page against the emulator, for screenshots.
   add_executable(ShowCameraFunctions ${CAMFN_DIR}/tests/ShowCameraFunctions.cpp
                  ${TOP}/farlow/core/tests/WinTestSupport.cpp)
-  target_include_directories(ShowCameraFunctions PRIVATE ${TOP}/farlow/core/tests)
+  target_include_directories(ShowCameraFunctions PRIVATE ${TOP}/farlow/core/tests ${TOP}/tools)
   target_link_libraries(ShowCameraFunctions PRIVATE farlow_core)
 else()
   tamber_host_test(farlow_camfn_host_tests ${CAMFN_DIR}/tests/CameraFunctionRulesTests.cpp ${CAMFN_PURE_SOURCES})

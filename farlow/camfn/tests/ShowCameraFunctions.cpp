@@ -13,6 +13,7 @@
 #include <cstring>
 #include <string>
 
+#include "testing/ScreenshotTimer.h"
 #include "farlow/camfn/CameraFunctionsDlg.h"
 #include "farlow/core/AcquireApp.h"
 #include "farlow/core/CameraConnection.h"
@@ -24,9 +25,7 @@ namespace {
 
 CCameraFunctionsDlg* g_dialog = nullptr;
 std::string g_name;
-const char* g_ready = nullptr;
-DWORD g_lifetime = 4000, g_start = 0;
-bool g_placed = false, g_reported = false;
+ScreenshotTimer g_shot(4000);
 
 // The records the window is opened with, as the camera would report them.
 void SampleRecords(CCameraConnection& c, char* albums) {
@@ -79,9 +78,7 @@ void SampleRecords(CCameraConnection& c, char* albums) {
 void CALLBACK Tick(HWND, UINT, UINT_PTR, DWORD) {
   HWND d = g_dialog ? g_dialog->m_hWnd : nullptr;
   if (!d || !IsWindowVisible(d) || !g_dialog->m_sheet) return;
-  if (!g_placed) {
-    g_placed = true;
-    g_start = GetTickCount();
+  if (g_shot.FirstSight()) {
     SetWindowPos(d, HWND_TOP, 20, 20, 0, 0, SWP_NOSIZE);
     CCmSheet& sheet = *g_dialog->m_sheet;
     if (g_name.rfind("other", 0) == 0) sheet.SetActivePage(1);
@@ -90,17 +87,7 @@ void CALLBACK Tick(HWND, UINT, UINT_PTR, DWORD) {
     if (g_name == "lcd-compensation") sheet.m_lcd.SetDisplayMode(camfn::kDisplayCompensation);
     RedrawWindow(d, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
   }
-  if (!g_reported && GetTickCount() - g_start > 1200) {
-    g_reported = true;
-    RECT rc;
-    GetWindowRect(d, &rc);
-    if (g_ready)
-      if (FILE* f = std::fopen(g_ready, "w")) {
-        std::fprintf(f, "%ld %ld %ld %ld\n", rc.left, rc.top, rc.right - rc.left, rc.bottom - rc.top);
-        std::fclose(f);
-      }
-  }
-  if (GetTickCount() - g_start > g_lifetime) PostMessageA(d, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+  g_shot.ReportAndClose(d);
 }
 
 }  // namespace
@@ -112,8 +99,7 @@ int main(int argc, char** argv) {
   }
   g_name = argv[1];
   for (int i = 2; i < argc; ++i) {
-    if (!std::strcmp(argv[i], "--ready") && i + 1 < argc) g_ready = argv[++i];
-    else if (!std::strcmp(argv[i], "--time") && i + 1 < argc) g_lifetime = static_cast<DWORD>(std::atoi(argv[++i]));
+    g_shot.TakeOption(argc, argv, i);
   }
   if (!g_app.BindResourceLibrary() || !g_app.m_connection || g_app.m_connection->m_recordsFailed) {
     std::fprintf(stderr, "no resource library or connection\n");

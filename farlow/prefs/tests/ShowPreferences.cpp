@@ -13,6 +13,7 @@
 #include <cstring>
 #include <string>
 
+#include "testing/ScreenshotTimer.h"
 #include "farlow/core/AcquireApp.h"
 #include "farlow/prefs/PreferencesDlg.h"
 
@@ -22,32 +23,18 @@ namespace {
 
 CPreferencesDlg* g_dialog = nullptr;
 int g_page = 0;
-const char* g_ready = nullptr;
-DWORD g_lifetime = 4000, g_start = 0;
-bool g_placed = false, g_reported = false;
+ScreenshotTimer g_shot(4000);
 
 void CALLBACK Tick(HWND, UINT, UINT_PTR, DWORD) {
   HWND d = g_dialog ? g_dialog->m_hWnd : nullptr;
   if (!d || !IsWindowVisible(d)) return;
-  if (!g_placed) {
-    g_placed = true;
-    g_start = GetTickCount();
+  if (g_shot.FirstSight()) {
     SetWindowPos(d, HWND_TOP, 20, 20, 0, 0, SWP_NOSIZE);
     for (HWND w = GetWindow(d, GW_CHILD); w; w = GetWindow(w, GW_HWNDNEXT))
       if (SendMessageA(w, PSM_GETTABCONTROL, 0, 0)) SendMessageA(w, PSM_SETCURSEL, g_page, 0);
     RedrawWindow(d, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
   }
-  if (!g_reported && GetTickCount() - g_start > 1200) {
-    g_reported = true;
-    RECT rc;
-    GetWindowRect(d, &rc);
-    if (g_ready)
-      if (FILE* f = std::fopen(g_ready, "w")) {
-        std::fprintf(f, "%ld %ld %ld %ld\n", rc.left, rc.top, rc.right - rc.left, rc.bottom - rc.top);
-        std::fclose(f);
-      }
-  }
-  if (GetTickCount() - g_start > g_lifetime) PostMessageA(d, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+  g_shot.ReportAndClose(d);
 }
 
 }  // namespace
@@ -62,8 +49,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   for (int i = 2; i < argc; ++i) {
-    if (!std::strcmp(argv[i], "--ready") && i + 1 < argc) g_ready = argv[++i];
-    else if (!std::strcmp(argv[i], "--time") && i + 1 < argc) g_lifetime = static_cast<DWORD>(std::atoi(argv[++i]));
+    g_shot.TakeOption(argc, argv, i);
   }
   if (!g_app.BindResourceLibrary() || !g_app.m_connection) {
     std::fprintf(stderr, "no resource library\n");

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "testing/ScreenshotTimer.h"
 #include "farlow/core/AcquireApp.h"
 #include "farlow/core/CameraConnection.h"
 #include "farlow/select/GetCameraPicturesDlg.h"
@@ -26,9 +27,7 @@ CAcquireApp g_app;
 namespace {
 
 std::string g_name;
-const char* g_ready = nullptr;
-DWORD g_lifetime = 4000, g_start = 0;
-bool g_placed = false, g_reported = false;
+ScreenshotTimer g_shot(4000);
 
 BOOL CALLBACK FindDialog(HWND hwnd, LPARAM out) {
   if (IsWindowVisible(hwnd) && dynamic_cast<CGetCameraPicturesDlg*>(CWnd::FromHandlePermanent(hwnd))) {
@@ -94,24 +93,12 @@ void CALLBACK Tick(HWND, UINT, UINT_PTR, DWORD) {
   HWND d = nullptr;
   EnumThreadWindows(GetCurrentThreadId(), &FindDialog, reinterpret_cast<LPARAM>(&d));
   if (!d) return;
-  if (!g_placed) {
-    g_placed = true;
-    g_start = GetTickCount();
+  if (g_shot.FirstSight()) {
     SetWindowPos(d, HWND_TOP, 20, 20, 0, 0, SWP_NOSIZE);
     Arrange(d);
     RedrawWindow(d, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
   }
-  if (!g_reported && GetTickCount() - g_start > 1200) {
-    g_reported = true;
-    RECT rc;
-    GetWindowRect(d, &rc);
-    if (g_ready)
-      if (FILE* f = std::fopen(g_ready, "w")) {
-        std::fprintf(f, "%ld %ld %ld %ld\n", rc.left, rc.top, rc.right - rc.left, rc.bottom - rc.top);
-        std::fclose(f);
-      }
-  }
-  if (GetTickCount() - g_start > g_lifetime) PostMessageA(d, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+  g_shot.ReportAndClose(d);
 }
 
 }  // namespace
@@ -123,8 +110,7 @@ int main(int argc, char** argv) {
   }
   g_name = argv[1];
   for (int i = 2; i < argc; ++i) {
-    if (!std::strcmp(argv[i], "--ready") && i + 1 < argc) g_ready = argv[++i];
-    else if (!std::strcmp(argv[i], "--time") && i + 1 < argc) g_lifetime = static_cast<DWORD>(std::atoi(argv[++i]));
+    g_shot.TakeOption(argc, argv, i);
   }
   const char* port = std::getenv("TAMBER_COM");
   if (!port || !g_app.BindResourceLibrary() || !g_app.m_connection) {

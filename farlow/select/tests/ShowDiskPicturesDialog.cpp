@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "testing/ScreenshotTimer.h"
 #include "farlow/core/AcquireApp.h"
 #include "farlow/core/CameraConnection.h"
 #include "farlow/select/GetDiskPicturesDlg.h"
@@ -29,9 +30,7 @@ const char* const kFolder = "C:\\Tamber Pictures";
 const char* const kFiles[] = {"Beach.ZPT", "Garden.ZPT", "Harbour.ZPT", "Market.ZPT"};
 
 CGetDiskPicturesDlg* g_dialog = nullptr;
-const char* g_ready = nullptr;
-DWORD g_lifetime = 4000, g_start = 0;
-bool g_placed = false, g_reported = false;
+ScreenshotTimer g_shot(4000);
 
 bool WritePicture(const std::string& path, uint32_t seed) {
   norrik::imaging::Image scene;
@@ -76,9 +75,7 @@ void Notify(HWND d, int id, UINT code) {
 void CALLBACK Tick(HWND, UINT, UINT_PTR, DWORD) {
   HWND d = g_dialog ? g_dialog->m_hWnd : nullptr;
   if (!d || !IsWindowVisible(d)) return;
-  if (!g_placed) {
-    g_placed = true;
-    g_start = GetTickCount();
+  if (g_shot.FirstSight()) {
     SetWindowPos(d, HWND_TOP, 20, 20, 0, 0, SWP_NOSIZE);
     HWND source = GetDlgItem(d, IDC_SEL_SOURCE);
     SetFocus(source);
@@ -90,25 +87,14 @@ void CALLBACK Tick(HWND, UINT, UINT_PTR, DWORD) {
     Notify(d, IDC_SEL_SOURCE, NM_CLICK);  // Show Thumbnail is on: shows Garden
     RedrawWindow(d, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
   }
-  if (!g_reported && GetTickCount() - g_start > 1200) {
-    g_reported = true;
-    RECT rc;
-    GetWindowRect(d, &rc);
-    if (g_ready)
-      if (FILE* f = std::fopen(g_ready, "w")) {
-        std::fprintf(f, "%ld %ld %ld %ld\n", rc.left, rc.top, rc.right - rc.left, rc.bottom - rc.top);
-        std::fclose(f);
-      }
-  }
-  if (GetTickCount() - g_start > g_lifetime) PostMessageA(d, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+  g_shot.ReportAndClose(d);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
-    if (!std::strcmp(argv[i], "--ready") && i + 1 < argc) g_ready = argv[++i];
-    else if (!std::strcmp(argv[i], "--time") && i + 1 < argc) g_lifetime = static_cast<DWORD>(std::atoi(argv[++i]));
+    g_shot.TakeOption(argc, argv, i);
   }
   if (!g_app.BindResourceLibrary() || !g_app.m_connection) {
     std::fprintf(stderr, "no resource library\n");

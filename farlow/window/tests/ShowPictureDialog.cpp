@@ -12,6 +12,7 @@
 #include <memory>
 #include <string>
 
+#include "testing/ScreenshotTimer.h"
 #include "farlow/core/AcquireApp.h"
 #include "farlow/window/AboutDlg.h"
 #include "farlow/window/EnhanceDlg.h"
@@ -27,9 +28,7 @@ namespace {
 
 CDialog* g_dialog = nullptr;
 std::string g_name;
-const char* g_ready = nullptr;
-DWORD g_lifetime = 4000, g_start = 0;
-bool g_placed = false, g_reported = false;
+ScreenshotTimer g_shot(4000);
 
 // A sample scene: sky, hills, a sun and a house, drawn with GDI.
 HBITMAP SampleScene(int width, int height) {
@@ -95,9 +94,7 @@ HBITMAP LoadLogo(SIZE& size) {
 void CALLBACK Tick(HWND, UINT, UINT_PTR, DWORD) {
   HWND d = g_dialog ? g_dialog->m_hWnd : nullptr;
   if (!d || !IsWindowVisible(d)) return;
-  if (!g_placed) {
-    g_placed = true;
-    g_start = GetTickCount();
+  if (g_shot.FirstSight()) {
     SetWindowPos(d, HWND_TOP, 20, 20, 0, 0, SWP_NOSIZE);
     if (g_name == "preview-actual") {
       SendMessageA(GetDlgItem(d, IDC_PREV_ACTUAL), BM_CLICK, 0, 0);
@@ -106,17 +103,7 @@ void CALLBACK Tick(HWND, UINT, UINT_PTR, DWORD) {
     }
     RedrawWindow(d, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
   }
-  if (!g_reported && GetTickCount() - g_start > 1200) {
-    g_reported = true;
-    RECT rc;
-    GetWindowRect(d, &rc);
-    if (g_ready)
-      if (FILE* f = std::fopen(g_ready, "w")) {
-        std::fprintf(f, "%ld %ld %ld %ld\n", rc.left, rc.top, rc.right - rc.left, rc.bottom - rc.top);
-        std::fclose(f);
-      }
-  }
-  if (GetTickCount() - g_start > g_lifetime) PostMessageA(d, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+  g_shot.ReportAndClose(d);
 }
 
 }  // namespace
@@ -128,8 +115,7 @@ int main(int argc, char** argv) {
   }
   g_name = argv[1];
   for (int i = 2; i < argc; ++i) {
-    if (!std::strcmp(argv[i], "--ready") && i + 1 < argc) g_ready = argv[++i];
-    else if (!std::strcmp(argv[i], "--time") && i + 1 < argc) g_lifetime = static_cast<DWORD>(std::atoi(argv[++i]));
+    g_shot.TakeOption(argc, argv, i);
   }
   if (!g_app.BindResourceLibrary()) {
     std::fprintf(stderr, "no resource library\n");
