@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "testing/EmulatorIo.h"
 #include "WinTestSupport.h"
 #include "farlow/core/AcquireApp.h"
 #include "farlow/core/CameraConnection.h"
@@ -40,38 +41,6 @@ double Median(std::vector<double> v) {
   if (v.empty()) return 0;
   std::sort(v.begin(), v.end());
   return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
-}
-
-// The emulator's counters of bytes read and written, from /proc through Wine's Z: drive.
-struct Io {
-  unsigned long long rchar = 0, wchar = 0;
-};
-std::string g_ioPath;
-bool ReadIo(Io& io) {
-  FILE* f = g_ioPath.empty() ? nullptr : std::fopen(g_ioPath.c_str(), "r");
-  if (!f) return false;
-  char key[32];
-  unsigned long long value;
-  while (std::fscanf(f, "%31s %llu", key, &value) == 2) {
-    if (!std::strcmp(key, "rchar:")) io.rchar = value;
-    if (!std::strcmp(key, "wchar:")) io.wchar = value;
-  }
-  std::fclose(f);
-  return true;
-}
-void FindEmulator() {
-  const char* control = std::getenv("TAMBER_CAMERA_CONTROL");
-  if (!control) return;
-  std::string pidFile = control;
-  const size_t slash = pidFile.find_last_of('\\');
-  if (slash == std::string::npos) return;
-  pidFile = pidFile.substr(0, slash + 1) + "pid";
-  int pid = 0;
-  if (FILE* f = std::fopen(pidFile.c_str(), "r")) {
-    if (std::fscanf(f, "%d", &pid) != 1) pid = 0;
-    std::fclose(f);
-  }
-  if (pid > 0) g_ioPath = "Z:\\proc\\" + std::to_string(pid) + "\\io";
 }
 
 constexpr UINT kOpened = WM_APP + 1;
@@ -120,7 +89,8 @@ int main(int argc, char** argv) {
     std::printf("FAIL needs TAMBER_COM (run under camera/with-camera) and the resource library\n");
     return 1;
   }
-  FindEmulator();
+  EmulatorIoCounters emulator;
+  emulator.Find();
   TestIniFile ini;
   auto* connection = new CCameraConnection(ini.Name());
   delete g_app.m_connection;
@@ -151,12 +121,12 @@ int main(int argc, char** argv) {
   int status = 0;
   for (int run = 0; run < runs; ++run) {
     TimedDialog dialog(nullptr, *connection->m_camera, *connection->m_status60);
-    Io before, after;
-    const bool counted = ReadIo(before);
+    EmulatorIo before, after;
+    const bool counted = emulator.Read(before);
     const LARGE_INTEGER t0 = Now();
     const INT_PTR answer = dialog.DoModal();
     const LARGE_INTEGER t1 = dialog.painted;
-    if (counted) ReadIo(after);
+    if (counted) emulator.Read(after);
     if (answer != IDCANCEL || dialog.pictures != total || dialog.listed == 0) {
       std::printf("FAIL run %d: answer %d, %d pictures read\n", run, int(answer), dialog.pictures);
       status = 1;

@@ -25,6 +25,7 @@
 #include <string>
 #include <vector>
 
+#include "testing/EmulatorIo.h"
 #include "WinTestSupport.h"
 #include "acquire/AcquireRecords.h"
 #include "farlow/core/AcquireApp.h"
@@ -236,41 +237,6 @@ int RunPaint(int samples) {
   return status;
 }
 
-// The emulator's counters of bytes read and written (its line, and for reads
-// also the picture files it opens), from /proc through Wine's Z: drive.
-struct EmulatorIo {
-  unsigned long long rchar = 0, wchar = 0;
-};
-std::string g_emulatorIo;
-bool ReadEmulatorIo(EmulatorIo& io) {
-  if (g_emulatorIo.empty()) return false;
-  FILE* f = std::fopen(g_emulatorIo.c_str(), "r");
-  if (!f) return false;
-  char key[32];
-  unsigned long long value;
-  while (std::fscanf(f, "%31s %llu", key, &value) == 2) {
-    if (!std::strcmp(key, "rchar:")) io.rchar = value;
-    if (!std::strcmp(key, "wchar:")) io.wchar = value;
-  }
-  std::fclose(f);
-  return true;
-}
-void FindEmulator() {
-  const char* control = std::getenv("TAMBER_CAMERA_CONTROL");
-  if (!control) return;
-  std::string pidFile = control;
-  const size_t slash = pidFile.find_last_of('\\');
-  if (slash == std::string::npos) return;
-  pidFile = pidFile.substr(0, slash + 1) + "pid";
-  FILE* f = std::fopen(pidFile.c_str(), "r");
-  int pid = 0;
-  if (f) {
-    if (std::fscanf(f, "%d", &pid) != 1) pid = 0;
-    std::fclose(f);
-  }
-  if (pid > 0) g_emulatorIo = "Z:\\proc\\" + std::to_string(pid) + "\\io";
-}
-
 // The line bytes of one camera thumbnail as the protocol frames them: the
 // picture information request (6 bytes of payload) and its reply (the
 // 211-byte picture record, its pixel count 0), the burst request for the
@@ -288,7 +254,8 @@ int RunFetch(int runs) {
     std::printf("FAIL no TAMBER_COM (run under camera/with-camera)\n");
     return 1;
   }
-  FindEmulator();
+  EmulatorIoCounters emulator;
+  emulator.Find();
   TestIniFile ini;
   auto* connection = new BenchConnection(ini.Name());
   delete g_app.m_connection;
@@ -340,7 +307,7 @@ int RunFetch(int runs) {
     w->ClearDisplay();
     UpdateWindow(hwnd);
     EmulatorIo before{}, after{};
-    const bool counted = ReadEmulatorIo(before);
+    const bool counted = emulator.Read(before);
     const LARGE_INTEGER t0 = Now();
     SendMessageA(GetDlgItem(hwnd, IDC_ACQ_CAMERA), BM_CLICK, 0, 0);
     UpdateWindow(hwnd);  // the grid painted
@@ -351,7 +318,7 @@ int RunFetch(int runs) {
     const int visible = std::min(20, w->m_layout.visibleCells);
     const bool ok = w->m_displayMode == 1 && connection->m_pictures.size() == 20 && visible > 0 &&
                     connection->m_pictures[size_t(visible - 1)]->m_cell.right > 0;
-    if (counted) ReadEmulatorIo(after);
+    if (counted) emulator.Read(after);
     long long zptBytes = 0;
     for (CThumbnailPicture* p : connection->m_pictures) zptBytes += p->m_info.nativeSize;
     TwSrcUIClose(hwnd);
