@@ -39,7 +39,7 @@ fi
 expect "$out" '^opened: "ORVANE Tamber Snapway"' "the source opens by name"
 expect "$out" 'identity: .*Manufacturer="Orvane" ProductFamily="TWAIN32" ProductName="ORVANE Tamber Snapway"' "identity strings"
 expect "$out" 'identity: Version=1.0 Language=13 Country=1 Info="Version 1.0.3 July 07th, 1997" Protocol=1.6 Groups=3' "identity version"
-expect "$out" '^MSG_GET CAP_SUPPORTEDCAPS \(4101\): ARRAY UINT16 count=25 items=1,256,257,258,259,4096,4097,4100,4107,4352,4353,4359,4364,4369,4370,4374,4375,4376,4377,4380,4383,4384,4390,4391,4395$' "25 supported capabilities in loading order"
+expect "$out" '^MSG_GET CAP_SUPPORTEDCAPS \(4101\): ARRAY UINT16 count=26 items=1,256,257,258,259,4096,4097,4100,4107,4352,4353,4359,4364,4369,4370,4374,4375,4376,4377,4380,4383,4384,4390,4391,4395,4101$' "25 supported capabilities in loading order, then the list itself"
 expect "$out" '^MSG_GET ICAP_PIXELTYPE \(257\): ENUMERATION UINT16 count=3 current=0 default=0 items=2,1,3$' "pixel type enumeration"
 expect "$out" '^MSG_GETCURRENT ICAP_PIXELTYPE \(257\): ONEVALUE UINT16 2$' "pixel type current"
 expect "$out" '^MSG_GET CAP_XFERCOUNT \(1\): RANGE INT16 min=-1 max=99 step=1 default=-1 current=-1$' "transfer count range"
