@@ -48,22 +48,24 @@ set_ini() {
 }
 width_of_size() { echo $((1280 - 320 * $1)); }
 
-# use_manager ours|wine|twain2|twaindsm: wine installs our source as the
-# sane.ds that Wine's own TWAIN_32.DLL loads, with the libraries beside it;
-# twain2 is ours with twacquire as a TWAIN 2 application; twaindsm is the TWAIN
-# Working Group's released TWAINDSM.DLL (32-bit), put beside twacquire, with
-# twacquire as a TWAIN 2 application. restore_manager undoes it. Without the
-# peer's folder a twaindsm test is skipped.
+# use_manager ours|wine|twain2|twaindsm|twaindsm1x: wine installs our source
+# as the sane.ds that Wine's own TWAIN_32.DLL loads, with the libraries beside
+# it; twain2 is ours with twacquire as a TWAIN 2 application; twaindsm is the
+# TWAIN Working Group's released TWAINDSM.DLL (32-bit), put beside twacquire,
+# with twacquire as a TWAIN 2 application, twaindsm1x the same with twacquire
+# as a TWAIN 1.x one. restore_manager undoes it. Without the peer's folder a
+# twaindsm test is skipped.
 twaindsm_dll="$top/../shared/peers/twaindsm-2.4.3/32/TWAINDSM.dll"
 use_manager() {
   if [ "$1" = twain2 ]; then twacquire_first=(--twain2); fi
-  if [ "$1" = twaindsm ]; then
+  if [ "$1" = twaindsm ] || [ "$1" = twaindsm1x ]; then
     if [ ! -f "$twaindsm_dll" ]; then
       echo "SKIPPED: the released source manager is not here ($twaindsm_dll)"
       exit 0
     fi
     cp "$twaindsm_dll" "$windows/TWAINDSM.DLL"
     twacquire_first=(--twain2 --dsm TWAINDSM.DLL)
+    [ "$1" = twaindsm1x ] && twacquire_first=(--dsm TWAINDSM.DLL)
     manager_installed=1
   fi
   if [ "$1" = wine ]; then
@@ -79,7 +81,7 @@ use_manager() {
 check_manager() {
   local want='^application: Id=[1-9]'
   [ "$manager" = wine ] && want='^application: Id=0$'
-  [ "$manager" = twaindsm ] && want='^source manager: C:.windows.TWAINDSM.DLL$'
+  case "$manager" in twaindsm*) want='^source manager: C:.windows.TWAINDSM.DLL$' ;; esac
   grep -qE "$want" <<<"$1" || fail "twacquire did not run through the $manager source manager"
   case "$manager" in twain2|twaindsm)
     grep -q '^source manager: TWAIN 2, its memory functions in use$' <<<"$1" ||
@@ -100,7 +102,7 @@ check_manager() {
   fi
 }
 restore_manager() {
-  if [ "$manager" = twaindsm ] && [ -n "${manager_installed:-}" ]; then
+  if [[ "$manager" = twaindsm* ]] && [ -n "${manager_installed:-}" ]; then
     rm -f "$windows/TWAINDSM.DLL"
     manager_installed=
     return
