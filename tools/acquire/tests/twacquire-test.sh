@@ -63,5 +63,28 @@ expect "$out" '^MSG_GET ICAP_XFERMECH \(259\): ENUMERATION UINT16 count=3 curren
 expect "$out" '^MSG_GETCURRENT CAP_XFERCOUNT \(1\): ONEVALUE INT16 -1$' "transfer count back to -1"
 [ "$(grep -c '^MSG_SET CAP_XFERCOUNT (1): ok$' <<<"$out")" = 2 ] || { echo "FAILED: both transfer counts accepted"; failures=$((failures + 1)); }
 
+# The brightness range reads as -2.0 to 2.0 in steps of 2.0 around 0; -2, 0
+# and 2 are taken, 1 is not. Through the released TWAINDSM.DLL as well, as a
+# TWAIN 2 application, where that peer is here.
+brightness() {
+  expect "$1" '^MSG_GET ICAP_BRIGHTNESS \(4353\): RANGE FIX32 min=-2.0000 max=2.0000 step=2.0000 default=0.0000 current=0.0000$' "$2: brightness range"
+  [ "$(grep -c '^MSG_SET ICAP_BRIGHTNESS (4353): ok$' <<<"$1")" = 3 ] || { echo "FAILED: $2: brightness -2, 0 and 2 accepted"; failures=$((failures + 1)); }
+  [ "$(grep -c '^FAIL MSG_SET ICAP_BRIGHTNESS rc=1 cc=10$' <<<"$1")" = 1 ] || { echo "FAILED: $2: brightness 1 refused"; failures=$((failures + 1)); }
+}
+set_brightness=(--get ICAP_BRIGHTNESS --set ICAP_BRIGHTNESS=FIX32:-2 --set ICAP_BRIGHTNESS=FIX32:0
+                --set ICAP_BRIGHTNESS=FIX32:2 --set ICAP_BRIGHTNESS=FIX32:1)
+brightness "$(run "${set_brightness[@]}")" "$manager"
+twaindsm="$top/../shared/peers/twaindsm-2.4.3/32/TWAINDSM.dll"
+if [ "$manager" = ours ] && [ -f "$twaindsm" ]; then
+  cp "$twaindsm" "$windows/TWAINDSM.DLL"
+  out=$(run --twain2 --dsm TWAINDSM.DLL --identity "${set_brightness[@]}")
+  rm -f "$windows/TWAINDSM.DLL"
+  expect "$out" '^source manager: TWAIN 2, its memory functions in use$' "TWAINDSM.DLL is a TWAIN 2 manager"
+  expect "$out" 'identity: .* Protocol=1.6 Groups=1073741827$' "a TWAIN 2 caller sees DF_DS2"
+  brightness "$out" "TWAINDSM.DLL"
+elif [ "$manager" = ours ]; then
+  echo "SKIPPED (in part): the released source manager is not here ($twaindsm)"
+fi
+
 if [ $failures -gt 0 ]; then echo "$failures checks failed"; exit 1; fi
 echo "all checks passed ($manager)"
