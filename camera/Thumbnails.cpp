@@ -1,0 +1,91 @@
+// JPEG thumbnails for the line.
+#include "Thumbnails.h"
+
+#include <cmath>
+#include <csetjmp>
+#include <cstdio>
+#include <cstdlib>
+
+#include <jpeglib.h>
+
+namespace tamber {
+namespace img = norrik::imaging;
+
+namespace {
+
+struct JpegError {
+  jpeg_error_mgr pub;
+  std::jmp_buf jump;
+};
+[[noreturn]] void JpegExit(j_common_ptr c) { std::longjmp(reinterpret_cast<JpegError*>(c->err)->jump, 1); }
+
+bool Encode(const img::Image& image, int quality, bool fullChroma, std::vector<uint8_t>& out) {
+  jpeg_compress_struct cinfo;
+  JpegError err;
+  cinfo.err = jpeg_std_error(&err.pub);
+  err.pub.error_exit = JpegExit;
+  unsigned char* buffer = nullptr;
+  unsigned long size = 0;
+  volatile bool created = false;
+  if (setjmp(err.jump)) {
+    if (created) jpeg_destroy_compress(&cinfo);
+    std::free(buffer);
+    return false;
+  }
+  jpeg_create_compress(&cinfo);
+  created = true;
+  jpeg_mem_dest(&cinfo, &buffer, &size);
+  cinfo.image_width = static_cast<JDIMENSION>(image.width);
+  cinfo.image_height = static_cast<JDIMENSION>(image.height);
+  cinfo.input_components = 3;
+  cinfo.in_color_space = JCS_RGB;
+  jpeg_set_defaults(&cinfo);
+  jpeg_set_quality(&cinfo, quality, TRUE);
+  cinfo.optimize_coding = TRUE;  // Huffman tables made for this picture: smaller at no loss
+  if (fullChroma) cinfo.comp_info[0].h_samp_factor = cinfo.comp_info[0].v_samp_factor = 1;
+  jpeg_start_compress(&cinfo, TRUE);
+  const size_t stride = static_cast<size_t>(image.width) * 3;
+  while (cinfo.next_scanline < cinfo.image_height) {
+    JSAMPROW row = const_cast<JSAMPROW>(image.rgb.data() + cinfo.next_scanline * stride);
+    jpeg_write_scanlines(&cinfo, &row, 1);
+  }
+  jpeg_finish_compress(&cinfo);
+  jpeg_destroy_compress(&cinfo);
+  out.assign(buffer, buffer + size);
+  std::free(buffer);
+  return true;
+}
+
+}  // namespace
+
+double Psnr(const img::Image& a, const img::Image& b) {
+  if (!a.IsValid() || a.width != b.width || a.height != b.height || a.rgb.size() != b.rgb.size()) return 0;
+  double sum = 0;
+  for (size_t i = 0; i < a.rgb.size(); ++i) {
+    const double d = static_cast<double>(a.rgb[i]) - b.rgb[i];
+    sum += d * d;
+  }
+  if (sum == 0) return 99;
+  return 10 * std::log10(255.0 * 255.0 * static_cast<double>(a.rgb.size()) / sum);
+}
+
+bool EncodeThumbnailJpeg(const img::Image& thumb, std::vector<uint8_t>& out, double* psnr) {
+  if (!thumb.IsValid()) return false;
+  // From small to safe: colour charts with sharp edges need the full chroma.
+  struct Step {
+    int quality;
+    bool fullChroma;
+  };
+  static const Step kSteps[] = {{75, false}, {85, false}, {85, true}, {92, true}, {100, true}};
+  for (const Step& s : kSteps) {
+    if (!Encode(thumb, s.quality, s.fullChroma, out)) return false;
+    img::Image decoded;
+    if (img::DecodeJpeg(out.data(), out.size(), decoded) != img::Status::Ok) return false;
+    const double p = Psnr(thumb, decoded);
+    if (psnr) *psnr = p;
+    if (p >= kThumbMinPsnr || s.quality == 100) return true;
+  }
+  return true;
+}
+
+}  // namespace tamber
