@@ -623,6 +623,7 @@ int16_t CameraModel::DoHello(ByteReader& in, std::vector<uint8_t>& out) {
   h.capabilities = faults.capabilities;
   out = EncodeHelloReply(h);
   agreed_ = offer & faults.capabilities;
+  firstPiece_ = 0;
   pendingSpeed_ = speed;
   return NRK_OK;
 }
@@ -861,6 +862,8 @@ int16_t CameraModel::DoReadData(const std::vector<uint8_t>& in, std::vector<Fram
   if (!DecodeReadRequest(in, q) || q.Bytes() == 0 || q.Bytes() > kMaxBurst || q.piece < kMinPiece ||
       q.piece > kMaxPiece || q.part > lastPart)
     return NRK_ERR_PARAM;
+  lastPiece_ = q.piece;
+  if (!firstPiece_) firstPiece_ = q.piece;
   int index = 0;
   const int rc = Locate(q.address, index);
   if (rc != NRK_OK) return static_cast<int16_t>(rc);

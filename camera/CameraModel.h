@@ -95,6 +95,9 @@ class CameraModel {
 
   // Line speed the camera switches to once its reply to a hello has gone out; 0: none.
   uint32_t TakePendingSpeed() { uint32_t s = pendingSpeed_; pendingSpeed_ = 0; return s; }
+  // The piece size of the last burst asked for, and of the first since the last hello.
+  uint16_t lastPiece() const { return lastPiece_; }
+  uint16_t firstPiece() const { return firstPiece_; }
   // Bytes of picture data sent since the model was made (for the cut-line fault).
   uint64_t bulkBytesSent() const { return bulkBytes_; }
   const Memory& memory(int m) const { return memories_[m & 1]; }
@@ -154,6 +157,7 @@ class CameraModel {
   std::vector<std::string> photos_;
   uint32_t agreed_ = 0;
   int workMs_ = 0;
+  uint16_t lastPiece_ = 0, firstPiece_ = 0;
 };
 
 // Checks an album name: 1-14 characters of A-Z 0-9 space . / : = > ? _

@@ -123,6 +123,11 @@ NrkStatus Converse(NrkSession* s, bool repeatable, F&& command) {
   }
   NrkStatus rc = command();
   if (!IsLineFailure(rc) || s->lost) return rc;  // lost: the command's own try to recover failed
+  if (s->link->gaveUpBusy()) {
+    // Still working after the longest wait: greeted again before the next command, not now.
+    s->lost = true;
+    return rc;
+  }
   if (Recover(s) == NRK_OK && repeatable) rc = command();
   return rc;
 }

@@ -20,6 +20,7 @@ int Link::TimeoutFor(size_t lineBytes, int workMs) const { return baseTimeoutMs_
 Link::Wait Link::Await(uint8_t seq, int firstMs, int capMs, const std::function<Verdict(Frame&)>& onFrame,
                        const std::function<Verdict(const FrameReader::Damaged&)>& onDamaged) {
   uint8_t buffer[4096];
+  gaveUpBusy_ = false;
   const uint32_t start = channel_.NowMs();
   uint32_t quietUntil = static_cast<uint32_t>(firstMs);  // relative to start
   uint32_t capUntil = static_cast<uint32_t>(capMs);
@@ -49,6 +50,7 @@ Link::Wait Link::Await(uint8_t seq, int firstMs, int capMs, const std::function<
         const uint32_t at = channel_.NowMs() - start;
         if (at > static_cast<uint32_t>(busyLimitMs_)) {
           ++stats_.busyTimeouts;
+          gaveUpBusy_ = true;
           return Wait::kBusyTooLong;
         }
         quietUntil = std::max(quietUntil, at + static_cast<uint32_t>(firstMs));

@@ -83,6 +83,9 @@ class Link {
   uint32_t capabilities() const { return agreed_; }
   // Longest a camera that says it is working may hold one exchange.
   void set_busy_limit(int ms) { busyLimitMs_ = ms; }
+  // True when the last exchange or burst was given up on because the camera
+  // stayed working past the busy limit (its result is kLinkNoAnswer).
+  bool gaveUpBusy() const { return gaveUpBusy_; }
   const LinkStats& stats() const { return stats_; }
   void set_attempts(int n) { attempts_ = n; }
   void set_base_timeout(int ms) { baseTimeoutMs_ = ms; }
@@ -112,6 +115,7 @@ class Link {
   int busyLimitMs_ = 30000;
   uint32_t offer_ = kAllCapabilities;
   uint32_t agreed_ = 0;
+  bool gaveUpBusy_ = false;
   LinkStats stats_;
 };
 

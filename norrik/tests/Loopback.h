@@ -122,6 +122,7 @@ class LoopbackLine final : public norrik::proto::ByteChannel {
   }
   uint32_t NowMs() override { return static_cast<uint32_t>(microseconds / 1000); }
   uint32_t speed() const { return speed_; }
+  size_t repeats() const { return responder_.repeats(); }  // requests answered again from the last reply
 
  private:
   struct Byte {
