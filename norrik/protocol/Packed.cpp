@@ -56,6 +56,7 @@ uint32_t Crc(const uint8_t* p, size_t n) {
 }
 
 bool RowsInside(const PackedRows& r, size_t size) {
+  if (r.offset > size) return false;
   if (r.rows == 0) return true;
   if (r.rowBytes == 0 || r.rowBytes % kPixelBytes != 0) return false;
   const uint64_t end = static_cast<uint64_t>(r.offset) + static_cast<uint64_t>(r.rowBytes) * r.rows;

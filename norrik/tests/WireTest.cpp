@@ -161,6 +161,11 @@ TEST(PackedPictures, DamageAndOtherSizesAreErrorsThatLeaveNothing) {
     EXPECT_NE(UnpackPicture(packed.data(), cut, out.data(), out.size()), UnpackStatus::kOk) << "cut at " << cut;
     EXPECT_TRUE(AllZero(out));
   }
+  // Data without rows that claims where its rows begin, past the end.
+  std::vector<uint8_t> bytesOnly;
+  ASSERT_TRUE(PackPicture(data.data(), data.size(), PackedRows{}, bytesOnly));
+  bytesOnly[14] = 0x7F;
+  EXPECT_EQ(UnpackPicture(bytesOnly.data(), bytesOnly.size(), out.data(), out.size()), UnpackStatus::kDamaged);
   std::vector<uint8_t> longer = packed;
   longer.push_back(0);
   EXPECT_EQ(UnpackPicture(longer.data(), longer.size(), out.data(), out.size()), UnpackStatus::kDamaged);
@@ -168,6 +173,31 @@ TEST(PackedPictures, DamageAndOtherSizesAreErrorsThatLeaveNothing) {
   EXPECT_EQ(UnpackPicture(packed.data(), packed.size(), small.data(), small.size()), UnpackStatus::kWrongSize);
   EXPECT_EQ(UnpackPicture(packed.data(), packed.size(), large.data(), large.size()), UnpackStatus::kWrongSize);
   EXPECT_TRUE(AllZero(small) && AllZero(large));
+}
+
+// The fuzzer's seeds are sound inputs of the formats as they are, so that it
+// starts from inside the decoders.
+TEST(PackedPictures, TheFuzzersSeedsAreSound) {
+  const auto read = [](const char* name) {
+    std::ifstream in(std::string(TAMBER_WIRE_SEEDS) + "/" + name, std::ios::binary);
+    std::vector<uint8_t> v((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_FALSE(v.empty()) << name;
+    if (!v.empty()) v.erase(v.begin());  // the decoder's selector
+    return v;
+  };
+  const std::vector<uint8_t> packed = read("packed-rows");
+  ASSERT_GE(packed.size(), kPackedHeaderSize);
+  std::vector<uint8_t> out(packed[4] | packed[5] << 8);
+  EXPECT_EQ(UnpackPicture(packed.data(), packed.size(), out.data(), out.size()), UnpackStatus::kOk);
+  PictureRecord r;
+  ASSERT_TRUE(DecodePictureRecord(read("record-jpeg"), r));
+  img::Image thumb;
+  EXPECT_EQ(img::DecodeJpeg(r.thumbnailJpeg.data(), r.thumbnailJpeg.size(), thumb), img::Status::Ok);
+  EXPECT_EQ(thumb.width, 80);
+  HelloReply h;
+  ASSERT_TRUE(DecodeHelloReply(read("hello-capabilities"), h));
+  EXPECT_TRUE(h.hasCapabilities);
+  EXPECT_EQ(h.capabilities, kAllCapabilities);
 }
 
 TEST(JpegThumbnails, KeepTheirPsnrOnEveryScene) {
