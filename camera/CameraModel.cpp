@@ -206,6 +206,7 @@ bool CameraModel::Load(std::string& error) {
       error = "cannot write the state folder " + dir_;
       return false;
     }
+    workMs_ = 0;  // no request waits for the first writes
     return true;
   }
   std::string line;
