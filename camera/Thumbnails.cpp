@@ -71,20 +71,31 @@ double Psnr(const img::Image& a, const img::Image& b) {
 
 bool EncodeThumbnailJpeg(const img::Image& thumb, std::vector<uint8_t>& out, double* psnr) {
   if (!thumb.IsValid()) return false;
-  // From small to safe: colour charts with sharp edges need the full chroma.
-  struct Step {
-    int quality;
-    bool fullChroma;
-  };
-  static const Step kSteps[] = {{75, false}, {85, false}, {85, true}, {92, true}, {100, true}};
-  for (const Step& s : kSteps) {
-    if (!Encode(thumb, s.quality, s.fullChroma, out)) return false;
-    img::Image decoded;
-    if (img::DecodeJpeg(out.data(), out.size(), decoded) != img::Status::Ok) return false;
-    const double p = Psnr(thumb, decoded);
-    if (psnr) *psnr = p;
-    if (p >= kThumbMinPsnr || s.quality == 100) return true;
+  // The smallest stream that keeps the PSNR, among qualities 50-95 with the
+  // chroma halved both ways or kept whole (colour charts with sharp edges need
+  // it whole); quality 100 with whole chroma when none does.
+  std::vector<uint8_t> best, trial;
+  double bestPsnr = 0;
+  for (int quality = 50; quality <= 95; quality += 5) {
+    for (bool full : {false, true}) {
+      if (!Encode(thumb, quality, full, trial)) return false;
+      if (!best.empty() && trial.size() >= best.size()) continue;
+      img::Image decoded;
+      if (img::DecodeJpeg(trial.data(), trial.size(), decoded) != img::Status::Ok) return false;
+      const double p = Psnr(thumb, decoded);
+      if (p < kThumbMinPsnr) continue;
+      best.swap(trial);
+      bestPsnr = p;
+    }
   }
+  if (best.empty()) {
+    if (!Encode(thumb, 100, true, best)) return false;
+    img::Image decoded;
+    if (img::DecodeJpeg(best.data(), best.size(), decoded) != img::Status::Ok) return false;
+    bestPsnr = Psnr(thumb, decoded);
+  }
+  out.swap(best);
+  if (psnr) *psnr = bestPsnr;
   return true;
 }
 

@@ -1,7 +1,7 @@
 // The camera's thumbnails as they travel when the driver can take them
-// compressed: baseline JPEG with optimised Huffman tables, at the lowest of a
-// few qualities that keeps the decoded thumbnail within kThumbMinPsnr of the
-// raw one.
+// compressed: baseline JPEG with optimised Huffman tables, the smallest of a
+// range of qualities and chroma samplings whose decoded thumbnail keeps
+// kThumbMinPsnr against the raw one.
 #pragma once
 #include <cstdint>
 #include <vector>
