@@ -611,6 +611,7 @@ int16_t CameraModel::DoHello(ByteReader& in, std::vector<uint8_t>& out) {
   // older one sends none, and gets the reply of the first protocol.
   size_t rest = 0;
   in.Rest(rest);
+  if (faults.strictHello && rest != 0) return NRK_ERR_PARAM;
   const bool offered = rest >= 4 && faults.capabilities != 0;
   const uint32_t offer = offered ? in.U32() : 0;
   if (!IsValidSpeed(speed) || speed > faults.maxSpeed) return NRK_ERR_SPEED;

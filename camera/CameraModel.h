@@ -25,6 +25,7 @@ struct CameraFaults {
   // hello reply carries no capability word and which knows none of it).
   uint32_t capabilities = norrik::proto::kAllCapabilities;
   int busyMs = 0;              // each write to the camera's memory takes this much longer
+  bool strictHello = false;    // an older camera that refuses a hello longer than its own
 };
 
 // A camera that lies, for the driver's tests: replies that do not fit what was

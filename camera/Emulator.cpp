@@ -83,7 +83,8 @@ void Usage() {
                "        thumb_height=H foreign_code=C bogus_lengths=1 piece_extra=N\n"
                "        thumb_jpeg_lie=1-3 packed_lie=1-5\n"
                "        capabilities=BITS (1 JPEG thumbnails, 2 packed pictures, 4 keep-alive)\n"
-               "        busy_ms=MS (each write to memory takes that much longer)\n");
+               "        busy_ms=MS (each write to memory takes that much longer)\n"
+               "        strict_hello=1 (an older camera that refuses a longer hello)\n");
 }
 
 bool ParseOptions(int argc, char** argv, Options& o) {

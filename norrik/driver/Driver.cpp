@@ -366,9 +366,9 @@ uint32_t BurstBytes(const NrkSession* s, size_t piece) {
 }
 
 // Fetches total bytes of a picture's part into dst in bursts. Each burst asks
-// for a window; the pieces that came damaged or not at all are asked for again.
-// The piece size follows the line: halved after a burst with damage, doubled
-// after a run of sound pieces. Nothing is written outside dst[0, total).
+// for what the last ones lost and the next new part, as much as BurstBytes
+// allows, in pieces of PieceFor; what each burst showed of the line is taken
+// in before the next is asked for. Nothing is written outside dst[0, total).
 NrkStatus Fetch(NrkSession* s, const ReadRequest& what, uint8_t* dst, Progress* progress) {
   using Range = ReadRequest::Range;
   const uint32_t total = what.total;

@@ -199,6 +199,11 @@ int16_t Link::Open(uint32_t bitsPerSecond, HelloReply& hello) {
   if (offer_ != 0) w.U32(offer_);
   std::vector<uint8_t> reply;
   int16_t rc = Exchange(kHello, w.bytes, reply, 64);
+  if (rc == NRK_ERR_PARAM && offer_ != 0) {
+    // A camera that takes the longer hello for a bad one: greet it as the first protocol does.
+    w.bytes.resize(6);
+    rc = Exchange(kHello, w.bytes, reply, 64);
+  }
   if (rc != kLinkOk) return rc;
   if (!DecodeHelloReply(reply, hello)) return kLinkProtocol;
   // Only what both ends know is used; bits this driver did not offer are ignored.

@@ -261,7 +261,9 @@ TEST_F(Capabilities, AreAgreedOnlyWhenBothEndsKnowThem) {
     uint32_t offer, camera;
     bool replyHasWord;
     uint32_t agreed;
+    bool strict = false;
   } cases[] = {
+      {kAllCapabilities, 0, false, 0, true},                            // an older camera that refuses a longer hello
       {kAllCapabilities, kAllCapabilities, true, kAllCapabilities},
       {kAllCapabilities, 0, false, 0},                                  // an older camera
       {0, kAllCapabilities, false, 0},                                  // an older driver
@@ -270,6 +272,7 @@ TEST_F(Capabilities, AreAgreedOnlyWhenBothEndsKnowThem) {
   };
   for (const Case& c : cases) {
     camera->faults.capabilities = c.camera;
+    camera->faults.strictHello = c.strict;
     Link link(*line);
     link.set_offer(c.offer);
     HelloReply hello;
