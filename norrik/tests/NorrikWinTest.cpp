@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -430,6 +431,38 @@ std::vector<uint8_t> MakeZpt(int type, int quality, int width = 320, int height 
   std::vector<uint8_t> out;
   EXPECT_EQ(norrik::zpt::Write(req, out), norrik::zpt::Status::Ok);
   return out;
+}
+
+// An uncompressed picture travels packed from the emulator to the 32-bit
+// driver: the bytes it hands on are the camera's file, byte for byte.
+TEST_F(CameraTest, UncompressedPictureArrivesAsTheCamerasFile) {
+  NrkClockConfig clock{};
+  NrkCameraConfig config{};
+  ASSERT_EQ(NrkGetConfig(&cam.block, &clock, &config), NRK_OK);
+  const NrkCameraConfig saved = config;
+  config.quality = 0;
+  ASSERT_EQ(NrkSetConfig(&cam.block, nullptr, &config), NRK_OK);
+  ThumbnailInfo ti{};
+  ExtendedInfo ext{};
+  ASSERT_EQ(NrkTakePicture(&cam.block, 0, 0, &ti, &ext), NRK_OK);
+  ASSERT_EQ(cam.Status(), NRK_OK);
+  const int number = cam.s48.picturesInMemory;
+  ti.number = static_cast<int16_t>(number);
+  std::vector<uint8_t> data(static_cast<size_t>(ti.nativeSize), 0);
+  NrkBuffer nb{data.data(), ti.nativeSize, {0, 0}};
+  ASSERT_EQ(NrkGetNativePicture(&cam.block, 0, -1, &ti, &nb, nullptr), NRK_OK);
+  // The emulator keeps it as pictures\0-<name with _ for .>.zpt beside its control file.
+  std::string file = ext.name;
+  for (char& c : file)
+    if (c == '.') c = '_';
+  std::string dir = std::getenv("TAMBER_CAMERA_CONTROL");
+  dir = dir.substr(0, dir.find_last_of('\\'));
+  std::ifstream in(dir + "\\state\\pictures\\0-" + file + ".zpt", std::ios::binary);
+  const std::vector<uint8_t> truth((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_GT(truth.size(), 1280u * 960 * 3);
+  EXPECT_TRUE(data == truth);
+  EXPECT_EQ(NrkDeletePicture(&cam.block, 0, -1, number), NRK_OK);
+  ASSERT_EQ(NrkSetConfig(&cam.block, nullptr, const_cast<NrkCameraConfig*>(&saved)), NRK_OK);
 }
 
 TEST(NoCamera, DecodesAllThreeCameraTypes) {
