@@ -781,7 +781,15 @@ int16_t CameraModel::DoGetInfo(ByteReader& in, std::vector<uint8_t>& out) {
     thumb.height = r.thumbHeight;
     thumb.rgb = std::move(r.thumbnail);
     r.thumbnail.clear();
-    if (!EncodeThumbnailJpeg(thumb, r.thumbnailJpeg)) return NRK_ERR_STORAGE;
+    // Made once a picture: the search for the smallest stream takes a few milliseconds.
+    const std::string& file = memories_[a.memory].pictures[static_cast<size_t>(index)].file;
+    auto cached = thumbJpegs_.find(file);
+    if (cached != thumbJpegs_.end() && !hostile.Any()) {
+      r.thumbnailJpeg = cached->second;
+    } else {
+      if (!EncodeThumbnailJpeg(thumb, r.thumbnailJpeg)) return NRK_ERR_STORAGE;
+      if (!hostile.Any()) thumbJpegs_[file] = r.thumbnailJpeg;
+    }
     if (hostile.thumbJpegLie == 1) {
       r.thumbnailJpeg.resize(r.thumbnailJpeg.size() * 2 / 3);
     } else if (hostile.thumbJpegLie == 2) {
@@ -929,6 +937,7 @@ int16_t CameraModel::DoDelete(ByteReader& in) {
   ::unlink((dir_ + "/pictures/" + gone.file).c_str());
   if (cachedFile_ == gone.file) cachedFile_.clear();
   if (packedFile_ == gone.file) packedFile_.clear();
+  thumbJpegs_.erase(gone.file);
   return NRK_OK;
 }
 

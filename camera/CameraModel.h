@@ -155,6 +155,7 @@ class CameraModel {
   std::string packedFile_;
   std::vector<uint8_t> packedData_;
   int packedLie_ = 0;  // the lie packedData_ was made with
+  std::map<std::string, std::vector<uint8_t>> thumbJpegs_;  // by picture file
   std::vector<std::string> photos_;
   uint32_t agreed_ = 0;
   int workMs_ = 0;

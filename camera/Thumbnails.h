@@ -1,6 +1,7 @@
 // The camera's thumbnails as they travel when the driver can take them
-// compressed: baseline JPEG with optimised Huffman tables, the smallest of a
-// range of qualities and chroma samplings whose decoded thumbnail keeps
+// compressed: baseline JPEG with optimised Huffman tables, the smallest among
+// the standard quantisation tables at a range of qualities and flat tables of
+// any step, with halved or whole chroma, whose decoded thumbnail keeps
 // kThumbMinPsnr against the raw one.
 #pragma once
 #include <cstdint>
