@@ -98,7 +98,7 @@ bool EncodeThumbnailJpeg(const img::Image& thumb, std::vector<uint8_t>& out, dou
     img::Image decoded;
     if (img::DecodeJpeg(trial.data(), trial.size(), decoded) != img::Status::Ok) return failed = true, false;
     const double p = Psnr(thumb, decoded);
-    if (p < kThumbMinPsnr) return false;
+    if (p < kThumbTargetPsnr) return false;
     if (best.empty() || trial.size() < best.size()) {
       best.swap(trial);
       bestPsnr = p;

@@ -12,6 +12,9 @@
 namespace tamber {
 
 constexpr double kThumbMinPsnr = 32.0;
+// What the camera aims at: a little above, so that a decoder whose rounding
+// differs in a few pixels still keeps kThumbMinPsnr.
+constexpr double kThumbTargetPsnr = 32.25;
 
 // Peak signal-to-noise ratio of b against a, in dB (RGB, 8 bits); 99 for equal images.
 double Psnr(const norrik::imaging::Image& a, const norrik::imaging::Image& b);

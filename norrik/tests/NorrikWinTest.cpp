@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -461,6 +462,19 @@ TEST_F(CameraTest, UncompressedPictureArrivesAsTheCamerasFile) {
   const std::vector<uint8_t> truth((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   EXPECT_GT(truth.size(), 1280u * 960 * 3);
   EXPECT_TRUE(data == truth);
+  // Its thumbnail came as JPEG: decoded by this build it keeps 32 dB against
+  // the raw one of the file, both with the session's processing.
+  std::vector<uint8_t> viaCamera(14400, 0), fromFile(14400, 0);
+  ThumbnailInfo a{}, b{};
+  a.thumbnail = viaCamera.data();
+  b.thumbnail = fromFile.data();
+  ASSERT_EQ(NrkGetCameraPictInfo(&cam.block, 0, -1, number, 1, &a, nullptr), NRK_OK);
+  ASSERT_EQ(NrkGetNativePictInfo(&cam.block, &nb, 1, &b, nullptr), NRK_OK);
+  double sum = 0;
+  for (size_t i = 0; i < viaCamera.size(); ++i) sum += (viaCamera[i] - fromFile[i]) * (viaCamera[i] - fromFile[i]);
+  const double psnr = sum == 0 ? 99 : 10 * std::log10(255.0 * 255.0 * viaCamera.size() / sum);
+  EXPECT_GE(psnr, 32.0);
+  EXPECT_LT(psnr, 99.0) << "the thumbnail did not travel as JPEG";
   EXPECT_EQ(NrkDeletePicture(&cam.block, 0, -1, number), NRK_OK);
   ASSERT_EQ(NrkSetConfig(&cam.block, nullptr, const_cast<NrkCameraConfig*>(&saved)), NRK_OK);
 }
