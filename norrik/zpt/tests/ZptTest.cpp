@@ -370,9 +370,16 @@ TEST(ZptReader, CutImageStreamFailsOnlyAtDecoding) {
   }
 }
 
+// The plain per-pixel loops while it lives (plain), else the processor's.
+struct PlainLoops {
+  explicit PlainLoops(bool plain) { imaging::UsePlainPixelLoops(plain); }
+  ~PlainLoops() { imaging::UsePlainPixelLoops(false); }
+};
+
 TEST(ZptRender, SameBytesAsDecodeThenProcess) {
-  // Render decodes straight into the rows when it can; every way must give
-  // the bytes of DecodeImage followed by Process.
+  // Render decodes straight into the rows when it can; every way, with the
+  // plain loops and the processor's, must give the bytes of DecodeImage
+  // followed by Process.
   Image cast;
   ASSERT_EQ(imaging::MakeScene(21, 160, 120, cast), imaging::Status::Ok);
   for (size_t i = 0; i < cast.rgb.size(); i += 3) cast.rgb[i + 2] = uint8_t(cast.rgb[i + 2] * 3 / 4);
@@ -411,10 +418,13 @@ TEST(ZptRender, SameBytesAsDecodeThenProcess) {
           imaging::ProcessResult wr, gr;
           ASSERT_EQ(imaging::Process(decoded, p.attributes.whiteBalance, proc, window, h, want.data(), size, 0, &wr),
                     imaging::Status::Ok);
-          ASSERT_EQ(Render(p, proc, window, h, got.data(), size, 0, &gr), imaging::Status::Ok);
-          ASSERT_EQ(got, want);
-          EXPECT_EQ(gr.factors.red, wr.factors.red);
-          EXPECT_EQ(gr.width, wr.width);
+          for (bool plain : {false, true}) {
+            PlainLoops loops(plain);
+            ASSERT_EQ(Render(p, proc, window, h, got.data(), size, 0, &gr), imaging::Status::Ok);
+            ASSERT_EQ(got, want) << (plain ? "plain loops" : "the processor's loops");
+            EXPECT_EQ(gr.factors.red, wr.factors.red);
+            EXPECT_EQ(gr.width, wr.width);
+          }
         }
   }
 }
@@ -450,8 +460,11 @@ TEST(ZptRender, SameBytesForManyGainsAndGammas) {
     std::vector<uint8_t> want(size), got(size, 0xEE);
     ASSERT_EQ(imaging::Process(decoded, p.attributes.whiteBalance, proc, 160, 120, want.data(), size, 0),
               imaging::Status::Ok);
-    ASSERT_EQ(Render(p, proc, 160, 120, got.data(), size, 0), imaging::Status::Ok);
-    ASSERT_EQ(got, want);
+    for (bool plain : {false, true}) {
+      PlainLoops loops(plain);
+      ASSERT_EQ(Render(p, proc, 160, 120, got.data(), size, 0), imaging::Status::Ok);
+      ASSERT_EQ(got, want) << (plain ? "plain loops" : "the processor's loops");
+    }
   }
 }
 
@@ -476,8 +489,11 @@ TEST(ZptRender, HalfTurnOfEveryRowWidth) {
       std::vector<uint8_t> want(size), got(size, 0xEE);
       ASSERT_EQ(imaging::Process(decoded, p.attributes.whiteBalance, proc, width, 16, want.data(), size, 0),
                 imaging::Status::Ok);
-      ASSERT_EQ(Render(p, proc, width, 16, got.data(), size, 0), imaging::Status::Ok);
-      ASSERT_EQ(got, want) << "mode " << mode;
+      for (bool plain : {false, true}) {
+        PlainLoops loops(plain);
+        ASSERT_EQ(Render(p, proc, width, 16, got.data(), size, 0), imaging::Status::Ok);
+        ASSERT_EQ(got, want) << "mode " << mode << (plain ? ", plain loops" : "");
+      }
     }
   }
 }
