@@ -28,6 +28,7 @@ class LoopbackLine final : public norrik::proto::ByteChannel {
   uint64_t turnaroundUs = 0;  // the camera's time between a request and its answer
   uint64_t lineBytes = 0;   // bytes that crossed the line, both ways
   double microseconds = 0;    // the virtual clock
+  int requests[256] = {};     // requests the camera answered, by command
 
   // The emulator's faults, as its control file would set them.
   void SetFaults(const LineFaults& f) { line_.Arm(f, camera_.bulkBytesSent()); }
@@ -71,6 +72,7 @@ class LoopbackLine final : public norrik::proto::ByteChannel {
                         return;
                       }
                       sessionLost_ = false;
+                      ++requests[rq.command];
                       camera_.Handle(rq, rp);
                     });
     if (out.empty()) return true;
