@@ -68,6 +68,15 @@ struct PixelLoops {
   // The rounded mean of k x k boxes (k 2 to 4): rows[0..k) of n * k pixels
   // of 3 bytes to one row of n pixels.
   void (*foldBox)(const uint8_t* const* rows, int k, size_t n, uint8_t* d);
+  // The first pass of a resampling, along a row of 3-byte pixels: output
+  // pixel x is the sum of count[x] source pixels from first[x] with the
+  // weights at weights + start[x] (in 1/65536, summing to 65536), rounded to
+  // 1/256 units: (sum + 128) >> 8, at most 255 * 256.
+  void (*resampleRow)(const uint8_t* src, const int* first, const int* count, const uint32_t* weights,
+                      const size_t* start, int width, uint16_t* out);
+  // The second pass: n values of count rows of the first pass, weighted by
+  // w (summing to 65536), to bytes: (sum + 2^23) >> 24, at most 255.
+  void (*blendRows)(const uint16_t* const* rows, const uint32_t* w, int count, size_t n, uint8_t* d);
 };
 
 namespace plain {

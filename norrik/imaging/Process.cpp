@@ -292,6 +292,63 @@ void BoxShrink(const View& src, int k, Image& out) {
   }
 }
 
+// Resampling in two passes, row by row as the source rows come: each
+// source row is filtered along x into a ring of rows in 1/256 units (16 bits
+// hold 255 * 256), and each output row is the weighted sum of its source
+// rows along y, made once its last source row is in. The sums are exactly
+// those of the two passes over whole pictures.
+class Resampler {
+ public:
+  Resampler(int srcW, int srcH, int dstW, int dstH) : dstW_(dstW), dstH_(dstH) {
+    BuildAxis(srcW, dstW, ax_);
+    BuildAxis(srcH, dstH, ay_);
+    int most = 1;
+    for (int c : ay_.count) most = std::max(most, c);
+    ringRows_ = most + 1;
+    ring_.resize(static_cast<size_t>(ringRows_) * dstW * 3);
+  }
+  int made() const { return made_; }
+  // Takes the next source row (rows come in order, each once); rowOut(y)
+  // tells where output row y goes. Returns the output rows finished so far.
+  template <typename RowOut>
+  int AddRow(const uint8_t* row, RowOut&& rowOut) {
+    const detail::PixelLoops& loops = detail::Loops();
+    const int y = fed_++;
+    loops.resampleRow(row, ax_.first.data(), ax_.count.data(), ax_.weights.data(), ax_.start.data(), dstW_,
+                      Slot(y));
+    const size_t n = static_cast<size_t>(dstW_) * 3;
+    while (made_ < dstH_ && ay_.first[made_] + ay_.count[made_] <= fed_) {
+      const uint16_t* rows[kMaxTaps];
+      const int count = ay_.count[made_];
+      const uint32_t* w = ay_.weights.data() + ay_.start[made_];
+      if (count <= kMaxTaps) {
+        for (int k = 0; k < count; ++k) rows[k] = Slot(ay_.first[made_] + k);
+        loops.blendRows(rows, w, count, n, rowOut(made_));
+      } else {
+        // A shrink by more than kMaxTaps rows: in groups, summed here.
+        std::vector<uint32_t> acc(n, 1u << 23);
+        for (int k = 0; k < count; ++k) {
+          const uint16_t* r = Slot(ay_.first[made_] + k);
+          for (size_t i = 0; i < n; ++i) acc[i] += w[k] * r[i];
+        }
+        uint8_t* d = rowOut(made_);
+        for (size_t i = 0; i < n; ++i) d[i] = static_cast<uint8_t>(acc[i] >> 24);
+      }
+      ++made_;
+    }
+    return made_;
+  }
+
+ private:
+  static constexpr int kMaxTaps = 16;
+  uint16_t* Slot(int y) { return ring_.data() + static_cast<size_t>(y % ringRows_) * dstW_ * 3; }
+  Axis ax_, ay_;
+  int dstW_, dstH_;
+  int ringRows_ = 2;
+  std::vector<uint16_t> ring_;
+  int fed_ = 0, made_ = 0;
+};
+
 Status ResizeImpl(const View& src, int width, int height, Image& out) {
   if (const int k = BoxFactor(src.width, src.height, width, height)) {
     Image result;
@@ -299,45 +356,14 @@ Status ResizeImpl(const View& src, int width, int height, Image& out) {
     out = std::move(result);
     return Status::Ok;
   }
-  Axis ax, ay;
-  BuildAxis(src.width, width, ax);
-  BuildAxis(src.height, height, ay);
-  // Horizontal pass into rows of 1/256 units, then the vertical pass.
-  std::vector<uint32_t> h(static_cast<size_t>(src.height) * width * 3);
-  for (int y = 0; y < src.height; ++y) {
-    const uint8_t* row = src.rgb + static_cast<size_t>(y) * src.width * 3;
-    uint32_t* d = h.data() + static_cast<size_t>(y) * width * 3;
-    for (int x = 0; x < width; ++x) {
-      uint32_t r = 0, g = 0, b = 0;
-      const uint32_t* w = ax.weights.data() + ax.start[x];
-      const uint8_t* s = row + static_cast<size_t>(ax.first[x]) * 3;
-      for (int k = 0; k < ax.count[x]; ++k, s += 3) {
-        r += w[k] * s[0];
-        g += w[k] * s[1];
-        b += w[k] * s[2];
-      }
-      d[x * 3] = (r + 128) >> 8;
-      d[x * 3 + 1] = (g + 128) >> 8;
-      d[x * 3 + 2] = (b + 128) >> 8;
-    }
-  }
   Image result;
   result.width = width;
   result.height = height;
   result.rgb.resize(static_cast<size_t>(width) * height * 3);
-  std::vector<uint64_t> acc(static_cast<size_t>(width) * 3);
-  for (int y = 0; y < height; ++y) {
-    std::fill(acc.begin(), acc.end(), 0);
-    const uint32_t* w = ay.weights.data() + ay.start[y];
-    for (int k = 0; k < ay.count[y]; ++k) {
-      const uint32_t* s = h.data() + static_cast<size_t>(ay.first[y] + k) * width * 3;
-      for (size_t i = 0; i < acc.size(); ++i) acc[i] += uint64_t(w[k]) * s[i];
-    }
-    uint8_t* d = result.rgb.data() + static_cast<size_t>(y) * width * 3;
-    // acc is in 1/(256 * 65536) units.
-    for (size_t i = 0; i < acc.size(); ++i)
-      d[i] = static_cast<uint8_t>(std::min<uint64_t>(255, (acc[i] + (1ull << 23)) >> 24));
-  }
+  Resampler resampler(src.width, src.height, width, height);
+  for (int y = 0; y < src.height; ++y)
+    resampler.AddRow(src.rgb + static_cast<size_t>(y) * src.width * 3,
+                     [&](int row) { return result.rgb.data() + static_cast<size_t>(row) * width * 3; });
   out = std::move(result);
   return Status::Ok;
 }
@@ -688,7 +714,8 @@ struct Streamed {
   std::vector<uint32_t> acc;     // box sums of the scaled row being made (k > 4)
   int made = 0;                  // scaled rows finished
   int rendered = 0;              // picture rows rendered
-  WhiteEstimate* estimate = nullptr;  // sampling while decoding (auto, unscaled or box)
+  WhiteEstimate* estimate = nullptr;  // sampling while decoding (auto)
+  Resampler* resampler = nullptr;     // scaling by other than a whole factor
 
   void Finish(int row) {
     if (estimate && estimate->Wants(row)) estimate->AddRow(picture + static_cast<size_t>(row) * pw * 3);
@@ -743,6 +770,16 @@ struct Streamed {
 
   static void Rows(void* context, int first, int count) {
     auto& self = *static_cast<Streamed*>(context);
+    if (self.resampler) {
+      const size_t n = static_cast<size_t>(self.pw) * 3;
+      for (int y = first; y < first + count; ++y) {
+        const int before = self.resampler->made();
+        const int made = self.resampler->AddRow(self.rows[y], [&](int row) { return self.picture + n * row; });
+        for (int row = before; row < made; ++row) self.Finish(row);
+      }
+      self.RenderUpTo(self.resampler->made());
+      return;
+    }
     if (self.k == 0) {
       for (int y = first; y < first + count; ++y) self.Finish(y);
       self.RenderUpTo(first + count);
@@ -794,17 +831,23 @@ Status DecodeStreamed(const uint8_t* data, size_t size, const Processing& p, int
   }
   const size_t rowLen = static_cast<size_t>(w) * 3;
   std::unique_ptr<uint8_t[]> decoded, ring, small;
+  std::unique_ptr<Resampler> resampler;
   std::vector<uint8_t*> rows(static_cast<size_t>(h));
-  if (k) {
-    st.pw = w / k;
-    st.ph = h / k;
+  if (resized) {
+    st.pw = k ? w / k : winW;
+    st.ph = k ? h / k : winH;
     small.reset(new uint8_t[static_cast<size_t>(st.pw) * st.ph * 3]);
     // libjpeg writes at most 16 rows a call; the 32 rows of the ring keep
     // the last k - 1 rows of the previous call too (k <= 4 folds from the
-    // ring; larger factors add each row to sums as it comes).
+    // ring; larger factors add each row to sums as it comes, and so does
+    // the resampler, into rows of its own).
     ring.reset(new uint8_t[rowLen * 32]);
     for (int y = 0; y < h; ++y) rows[y] = ring.get() + rowLen * static_cast<size_t>(y % 32);
     if (k > 4) st.acc.assign(static_cast<size_t>(st.pw) * 3, 0u);
+    if (!k) {
+      resampler = std::make_unique<Resampler>(w, h, winW, winH);
+      st.resampler = resampler.get();
+    }
     st.picture = small.get();
   } else {
     decoded.reset(new uint8_t[rowLen * static_cast<size_t>(h)]);
@@ -814,38 +857,21 @@ Status DecodeStreamed(const uint8_t* data, size_t size, const Processing& p, int
     st.picture = decoded.get();
   }
   st.rows = rows.data();
-  const bool streamed = k || !resized;  // the picture to render comes out of the decoding
+  // The picture to render comes out of the decoding row by row: sampled for
+  // the estimate as it comes, or rendered as it comes when the gains are known.
   std::unique_ptr<WhiteEstimate> estimate;
-  if (autoMode && streamed) {
+  if (autoMode) {
     estimate = std::make_unique<WhiteEstimate>(st.pw, st.ph, 0, 1, 2);
     st.estimate = estimate.get();
+  } else {
+    st.render = ChooseRender(*pipe, q.bpp);
   }
-  if (!autoMode && streamed) st.render = ChooseRender(*pipe, q.bpp);
   Status status = detail::DecodeJpegRows(data, size, false, rows.data(), w, h, &Streamed::Rows, &st);
   if (status != Status::Ok) return status;
-  Image resizedImage;
-  if (!streamed) {
-    status = ResizeImpl(View{decoded.get(), w, h}, winW, winH, resizedImage);
-    if (status != Status::Ok) return status;
-    decoded.reset();
-    st.picture = resizedImage.rgb.data();
-    st.pw = winW;
-    st.ph = winH;
-    st.rendered = 0;
-    if (autoMode) {
-      WhiteEstimate e(winW, winH, 0, 1, 2);
-      for (int y = 0; y < winH; ++y)
-        if (e.Wants(y)) e.AddRow(st.picture + static_cast<size_t>(y) * winW * 3);
-      q.gains = e.Result();
-    }
-  } else if (autoMode) {
+  if (autoMode) {
     q.gains = estimate->Result();
-  }
-  if (autoMode || !streamed) {
-    if (autoMode) {
-      status = BuildPipeline(p, q.gains, *pipe);
-      if (status != Status::Ok) return status;
-    }
+    status = BuildPipeline(p, q.gains, *pipe);
+    if (status != Status::Ok) return status;
     st.render = ChooseRender(*pipe, q.bpp);
     st.RenderUpTo(st.ph);
   }
