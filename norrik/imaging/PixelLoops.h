@@ -60,11 +60,12 @@ struct PixelLoops {
   size_t (*mapLinear)(const LinearForm (&form)[3], int shift, uint8_t* p, size_t n);
   // Reverses the order of a row's w 3-byte pixels.
   void (*reversePixels)(uint8_t* row, int w);
-  // A quarter turn of a w x h picture of 3-byte pixels (rows of w * 3
-  // bytes) into bottom-up bitmap rows of stride bytes: rotation 1 puts
-  // source (x, y) at bitmap row x, column y; rotation 3 at row w - 1 - x,
-  // column h - 1 - y.
-  void (*turnQuarter)(const uint8_t* picture, int w, int h, int rotation, uint8_t* out, size_t stride);
+  // Rows [y0, y0 + count) of a w x h picture of 3-byte pixels (rows[y]
+  // each) turned a quarter into bottom-up bitmap rows of stride bytes:
+  // rotation 1 puts source (x, y) at bitmap row x, column y; rotation 3 at
+  // row w - 1 - x, column h - 1 - y.
+  void (*turnBand)(const uint8_t* const* rows, int w, int h, int y0, int count, int rotation, uint8_t* out,
+                   size_t stride);
   // The rounded mean of k x k boxes (k 2 to 4): rows[0..k) of n * k pixels
   // of 3 bytes to one row of n pixels.
   void (*foldBox)(const uint8_t* const* rows, int k, size_t n, uint8_t* d);

@@ -795,19 +795,58 @@ struct Streamed {
   }
 };
 
-// A quarter turn of a colour picture of the window's size: rows decoded and
-// mapped as in the in-place path into a buffer of the picture, then copied
-// to their columns in tiles of 16 x 16 pixels, so that both the rows read
-// and the rows written stay in the cache.
+// A quarter turn of a colour picture of the window's size: rows decoded as
+// blue, green, red into a ring of 32 rows and turned batch by batch into
+// their columns of out, so that no copy of the picture is held. With the
+// gains known before, each batch is mapped in the ring first; in mode 0 the
+// rows are sampled as they come and the turned picture is mapped in place
+// afterwards (the mapping is per pixel: where a pixel stands changes nothing).
 Status DecodeQuarter(const uint8_t* data, size_t size, const Processing& p, int w, int h, Request& q,
                      uint8_t* out) {
   const size_t rowLen = static_cast<size_t>(w) * 3;
-  std::unique_ptr<uint8_t[]> picture(new uint8_t[rowLen * static_cast<size_t>(h)]);
+  std::unique_ptr<uint8_t[]> ring(new uint8_t[rowLen * 32]);
   std::vector<uint8_t*> rows(static_cast<size_t>(h));
-  for (int y = 0; y < h; ++y) rows[y] = picture.get() + rowLen * static_cast<size_t>(y);
-  const Status status = DecodeMapped(data, size, p, w, h, rows.data(), false, q);
+  for (int y = 0; y < h; ++y) rows[y] = ring.get() + rowLen * static_cast<size_t>(y % 32);
+  auto pipe = std::make_unique<Pipeline>();
+  const bool autoMode = p.whiteBalanceMode == kWhiteBalanceAuto;
+  struct Band {
+    InPlace* map;             // null in mode 0
+    WhiteEstimate* estimate;  // mode 0 only
+    uint8_t* const* rows;
+    int w, h, rotation;
+    uint8_t* out;
+    size_t stride;
+    static void Take(void* context, int first, int count) {
+      const Band& b = *static_cast<const Band*>(context);
+      if (b.estimate)
+        for (int y = first; y < first + count; ++y)
+          if (b.estimate->Wants(y)) b.estimate->AddRow(b.rows[y]);
+      if (b.map) InPlace::MapRows(b.map, first, count);
+      detail::Loops().turnBand(b.rows, b.w, b.h, first, count, b.rotation, b.out, b.stride);
+    }
+  };
+  InPlace map{pipe.get(), rows.data(), w, false};
+  std::unique_ptr<WhiteEstimate> estimate;
+  Status status;
+  if (autoMode) {
+    estimate = std::make_unique<WhiteEstimate>(w, h, 2, 1, 0);
+  } else {
+    status = BuildPipeline(p, q.gains, *pipe);
+    if (status != Status::Ok) return status;
+    map.Prepare();
+  }
+  Band band{autoMode ? nullptr : &map, estimate.get(), rows.data(), w, h, p.rotation, out, q.rowBytes};
+  status = detail::DecodeJpegRows(data, size, true, rows.data(), w, h, &Band::Take, &band);
+  if (status != Status::Ok || !autoMode) return status;
+  q.gains = estimate->Result();
+  status = BuildPipeline(p, q.gains, *pipe);
   if (status != Status::Ok) return status;
-  detail::Loops().turnQuarter(picture.get(), w, h, p.rotation, out, q.rowBytes);
+  // The turned picture: w rows of h pixels.
+  std::vector<uint8_t*> outRows(static_cast<size_t>(w));
+  for (int y = 0; y < w; ++y) outRows[y] = out + q.rowBytes * static_cast<size_t>(y);
+  InPlace turned{pipe.get(), outRows.data(), h, false};
+  turned.Prepare();
+  InPlace::MapRows(&turned, 0, w);
   return Status::Ok;
 }
 
