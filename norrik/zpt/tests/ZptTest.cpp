@@ -468,6 +468,37 @@ TEST(ZptRender, SameBytesForManyGainsAndGammas) {
   }
 }
 
+TEST(ZptRender, FlatRowsThroughTheFullMatrix) {
+  // Rows whose pixels mostly repeat take a repeated pixel's result again;
+  // rows of a chart wide enough for that test, with single pixels that
+  // differ, must still give Process's bytes.
+  Image scene;
+  ASSERT_EQ(imaging::MakeScene(8, 320, 240, scene), imaging::Status::Ok);
+  for (int y = 0; y < 240; y += 7) scene.rgb[(size_t(y) * 320 + (y * 13) % 320) * 3 + 1] ^= 0x55;
+  const std::vector<uint8_t> file = FileOf(scene, kCameraTamber, 1);
+  ASSERT_FALSE(file.empty());
+  Picture p;
+  ASSERT_EQ(Parse(file.data(), file.size(), p), Status::Ok);
+  Image decoded;
+  ASSERT_EQ(DecodeImage(p, decoded), Status::Ok);
+  for (int mode : {imaging::kWhiteBalanceNone, imaging::kWhiteBalanceAuto})
+    for (int rotation : {0, 2}) {
+      imaging::Processing proc;
+      proc.whiteBalanceMode = mode;
+      proc.rotation = rotation;
+      proc.monitor.greenX = 0.28;
+      const size_t size = imaging::BitmapRowBytes(320, 24) * 240;
+      std::vector<uint8_t> want(size), got(size, 0xEE);
+      ASSERT_EQ(imaging::Process(decoded, p.attributes.whiteBalance, proc, 320, 240, want.data(), size, 0),
+                imaging::Status::Ok);
+      for (bool plain : {false, true}) {
+        PlainLoops loops(plain);
+        ASSERT_EQ(Render(p, proc, 320, 240, got.data(), size, 0), imaging::Status::Ok);
+        ASSERT_EQ(got, want) << "mode " << mode << " rotation " << rotation << (plain ? ", plain loops" : "");
+      }
+    }
+}
+
 TEST(ZptRender, HalfTurnOfEveryRowWidth) {
   // A half turn reverses each decoded row in place, four pixels from each
   // end a step: every width modulo 8 meets the middle differently.
