@@ -472,9 +472,18 @@ TEST(ZptRender, FlatRowsThroughTheFullMatrix) {
   // Rows whose pixels mostly repeat take a repeated pixel's result again;
   // rows of a chart wide enough for that test, with single pixels that
   // differ, must still give Process's bytes.
+  // Flat patches of 64 x 16 pixels (JPEG keeps them flat), a few pixels apart.
   Image scene;
-  ASSERT_EQ(imaging::MakeScene(8, 320, 240, scene), imaging::Status::Ok);
-  for (int y = 0; y < 240; y += 7) scene.rgb[(size_t(y) * 320 + (y * 13) % 320) * 3 + 1] ^= 0x55;
+  ASSERT_EQ(imaging::MakeImage(320, 240, scene), imaging::Status::Ok);
+  for (int y = 0; y < 240; ++y)
+    for (int x = 0; x < 320; ++x) {
+      uint8_t* px = &scene.rgb[(size_t(y) * 320 + x) * 3];
+      const int patch = (y / 16) * 5 + x / 64;
+      px[0] = uint8_t(40 + patch * 37 % 200);
+      px[1] = uint8_t(30 + patch * 53 % 210);
+      px[2] = uint8_t(20 + patch * 71 % 220);
+    }
+  for (int y = 3; y < 240; y += 16) scene.rgb[(size_t(y) * 320 + (y * 13) % 320) * 3 + 1] ^= 0x55;
   const std::vector<uint8_t> file = FileOf(scene, kCameraTamber, 1);
   ASSERT_FALSE(file.empty());
   Picture p;
