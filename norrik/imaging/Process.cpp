@@ -720,11 +720,30 @@ struct Streamed {
   void Finish(int row) {
     if (estimate && estimate->Wants(row)) estimate->AddRow(picture + static_cast<size_t>(row) * pw * 3);
   }
+  // Colour rows upright or turned a half go to their bitmap rows as blue,
+  // green, red and are mapped there by the in-place loops (the tables that
+  // render uses, in vector lanes where they fit); other outputs are rendered
+  // pixel by pixel.
+  std::unique_ptr<InPlace> rowMap;
+  std::vector<uint8_t*> outRows;
+  void Ready(RenderFn fn) {
+    render = fn;
+    if (q->bpp != 3 || (p->rotation != 0 && p->rotation != 2)) return;
+    outRows.resize(static_cast<size_t>(ph));
+    for (int y = 0; y < ph; ++y) outRows[y] = out + q->rowBytes * static_cast<size_t>(p->rotation == 0 ? ph - 1 - y : y);
+    rowMap = std::make_unique<InPlace>(InPlace{pipe, outRows.data(), pw, p->rotation == 2});
+    rowMap->Prepare();
+  }
   void RenderUpTo(int end) {
-    if (render && end > rendered) {
+    if (!render || end <= rendered) return;
+    if (rowMap) {
+      const auto swap = rowMap->loops->swapRow;
+      for (int y = rendered; y < end; ++y) swap(picture + static_cast<size_t>(y) * pw * 3, outRows[y], pw);
+      InPlace::MapRows(rowMap.get(), rendered, end - rendered);
+    } else {
       render(picture, pw, ph, rendered, end, *pipe, p->rotation, out, q->rowBytes);
-      rendered = end;
     }
+    rendered = end;
   }
   // A factor known when compiling (2 to 4): each K-th row finishes a scaled
   // row from the K rows still in the ring, and the division by the area
@@ -903,7 +922,7 @@ Status DecodeStreamed(const uint8_t* data, size_t size, const Processing& p, int
     estimate = std::make_unique<WhiteEstimate>(st.pw, st.ph, 0, 1, 2);
     st.estimate = estimate.get();
   } else {
-    st.render = ChooseRender(*pipe, q.bpp);
+    st.Ready(ChooseRender(*pipe, q.bpp));
   }
   Status status = detail::DecodeJpegRows(data, size, false, rows.data(), w, h, &Streamed::Rows, &st);
   if (status != Status::Ok) return status;
@@ -911,7 +930,7 @@ Status DecodeStreamed(const uint8_t* data, size_t size, const Processing& p, int
     q.gains = estimate->Result();
     status = BuildPipeline(p, q.gains, *pipe);
     if (status != Status::Ok) return status;
-    st.render = ChooseRender(*pipe, q.bpp);
+    st.Ready(ChooseRender(*pipe, q.bpp));
     st.RenderUpTo(st.ph);
   }
   return Status::Ok;
