@@ -835,13 +835,21 @@ Status DecodeQuarter(const uint8_t* data, size_t size, const Processing& p, int 
     int w, h, rotation;
     uint8_t* out;
     size_t stride;
+    int pending = 0;  // the first row not yet turned
+    // libjpeg hands over a few rows a call: they are turned 16 or more at a
+    // time (each bitmap row then gets 48 bytes or more at once), which the
+    // ring's 32 rows hold with the next call's rows.
     static void Take(void* context, int first, int count) {
-      const Band& b = *static_cast<const Band*>(context);
+      Band& b = *static_cast<Band*>(context);
       if (b.estimate)
         for (int y = first; y < first + count; ++y)
           if (b.estimate->Wants(y)) b.estimate->AddRow(b.rows[y]);
       if (b.map) InPlace::MapRows(b.map, first, count);
-      detail::Loops().turnBand(b.rows, b.w, b.h, first, count, b.rotation, b.out, b.stride);
+      const int end = first + count;
+      if (end - b.pending >= 16 || end == b.h) {
+        detail::Loops().turnBand(b.rows, b.w, b.h, b.pending, end - b.pending, b.rotation, b.out, b.stride);
+        b.pending = end;
+      }
     }
   };
   InPlace map{pipe.get(), rows.data(), w, false};
