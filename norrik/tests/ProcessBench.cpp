@@ -15,6 +15,9 @@
 #include <vector>
 
 #include <jpeglib.h>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 #include "norrik/Norrik.h"
 #include "norrik/imaging/Imaging.h"
@@ -153,6 +156,14 @@ double Median(std::vector<double> v) {
 }  // namespace
 
 int main(int argc, char** argv) {
+#if defined(__GLIBC__)
+  // glibc raises its mmap threshold when a large block is freed (the
+  // photograph's decoding frees several): the chart's timings then depended
+  // on whether a photograph was loaded first (a third slower with one, from
+  // the heap's trimming and page faults). A fixed threshold keeps every run
+  // in the same state.
+  mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+#endif
   const int rounds = argc > 1 ? std::max(5, std::atoi(argv[1])) : 41;
   std::vector<Scene> scenes(2);
   imaging::Image chart, photo;
