@@ -717,32 +717,37 @@ struct Streamed {
   WhiteEstimate* estimate = nullptr;  // sampling while decoding (auto)
   Resampler* resampler = nullptr;     // scaling by other than a whole factor
 
-  void Finish(int row) {
-    if (estimate && estimate->Wants(row)) estimate->AddRow(picture + static_cast<size_t>(row) * pw * 3);
-  }
-  // Colour rows upright or turned a half go to their bitmap rows as blue,
-  // green, red and are mapped there by the in-place loops (the tables that
-  // render uses, in vector lanes where they fit); other outputs are rendered
-  // pixel by pixel.
+  // Scaled colour rows upright or turned a half are made straight in their
+  // bitmap rows (no copy of the scaled picture is held): sampled there for
+  // the estimate, turned to blue, green, red, and mapped by the in-place
+  // loops (the tables that render uses, in vector lanes where they fit) as
+  // they come when the gains are known, else all at the end. Other outputs
+  // are rendered pixel by pixel from the picture.
+  bool direct = false;
   std::unique_ptr<InPlace> rowMap;
   std::vector<uint8_t*> outRows;
-  void Ready(RenderFn fn) {
-    render = fn;
-    if (q->bpp != 3 || (p->rotation != 0 && p->rotation != 2)) return;
+  void MakeDirect() {
+    direct = true;
     outRows.resize(static_cast<size_t>(ph));
     for (int y = 0; y < ph; ++y) outRows[y] = out + q->rowBytes * static_cast<size_t>(p->rotation == 0 ? ph - 1 - y : y);
     rowMap = std::make_unique<InPlace>(InPlace{pipe, outRows.data(), pw, p->rotation == 2});
-    rowMap->Prepare();
+  }
+  uint8_t* Row(int row) { return direct ? outRows[row] : picture + static_cast<size_t>(row) * pw * 3; }
+
+  void Finish(int row) {
+    if (estimate && estimate->Wants(row)) estimate->AddRow(Row(row));
+    if (direct) {
+      rowMap->loops->swapRow(outRows[row], outRows[row], pw);
+      if (render) InPlace::MapRows(rowMap.get(), row, 1);
+    }
+  }
+  void Ready(RenderFn fn) {
+    render = fn;
+    if (direct) rowMap->Prepare();
   }
   void RenderUpTo(int end) {
-    if (!render || end <= rendered) return;
-    if (rowMap) {
-      const auto swap = rowMap->loops->swapRow;
-      for (int y = rendered; y < end; ++y) swap(picture + static_cast<size_t>(y) * pw * 3, outRows[y], pw);
-      InPlace::MapRows(rowMap.get(), rendered, end - rendered);
-    } else {
-      render(picture, pw, ph, rendered, end, *pipe, p->rotation, out, q->rowBytes);
-    }
+    if (!render || end <= rendered || direct) return;
+    render(picture, pw, ph, rendered, end, *pipe, p->rotation, out, q->rowBytes);
     rendered = end;
   }
   // A factor known when compiling (2 to 4): each K-th row finishes a scaled
@@ -756,7 +761,7 @@ struct Streamed {
       if ((y + 1) % K != 0) continue;
       const uint8_t* src[K];
       for (int j = 0; j < K; ++j) src[j] = rows[y - K + 1 + j];
-      fold(src, K, static_cast<size_t>(pw), picture + static_cast<size_t>(made) * n);
+      fold(src, K, static_cast<size_t>(pw), Row(made));
       Finish(made++);
     }
   }
@@ -776,7 +781,7 @@ struct Streamed {
           a[2] += s[2];
         }
       if ((y + 1) % kk == 0) {
-        uint8_t* d = picture + static_cast<size_t>(made) * pixels * 3;
+        uint8_t* d = Row(made);
         const size_t n = static_cast<size_t>(pixels) * 3;
         for (size_t i = 0; i < n; ++i) {
           d[i] = static_cast<uint8_t>((sums[i] + half) / area);
@@ -790,10 +795,9 @@ struct Streamed {
   static void Rows(void* context, int first, int count) {
     auto& self = *static_cast<Streamed*>(context);
     if (self.resampler) {
-      const size_t n = static_cast<size_t>(self.pw) * 3;
       for (int y = first; y < first + count; ++y) {
         const int before = self.resampler->made();
-        const int made = self.resampler->AddRow(self.rows[y], [&](int row) { return self.picture + n * row; });
+        const int made = self.resampler->AddRow(self.rows[y], [&](int row) { return self.Row(row); });
         for (int row = before; row < made; ++row) self.Finish(row);
       }
       self.RenderUpTo(self.resampler->made());
@@ -902,7 +906,10 @@ Status DecodeStreamed(const uint8_t* data, size_t size, const Processing& p, int
   if (resized) {
     st.pw = k ? w / k : winW;
     st.ph = k ? h / k : winH;
-    small.reset(new uint8_t[static_cast<size_t>(st.pw) * st.ph * 3]);
+    if (q.bpp == 3 && p.rotation % 2 == 0)
+      st.MakeDirect();
+    else
+      small.reset(new uint8_t[static_cast<size_t>(st.pw) * st.ph * 3]);
     // libjpeg writes at most 16 rows a call; the 32 rows of the ring keep
     // the last k - 1 rows of the previous call too (k <= 4 folds from the
     // ring; larger factors add each row to sums as it comes, and so does
@@ -939,7 +946,10 @@ Status DecodeStreamed(const uint8_t* data, size_t size, const Processing& p, int
     status = BuildPipeline(p, q.gains, *pipe);
     if (status != Status::Ok) return status;
     st.Ready(ChooseRender(*pipe, q.bpp));
-    st.RenderUpTo(st.ph);
+    if (st.direct)
+      InPlace::MapRows(st.rowMap.get(), 0, st.ph);
+    else
+      st.RenderUpTo(st.ph);
   }
   return Status::Ok;
 }
