@@ -73,8 +73,12 @@ struct PixelLoops {
   // pixel x is the sum of count[x] source pixels from first[x] with the
   // weights at weights + start[x] (in 1/65536, summing to 65536), rounded to
   // 1/256 units: (sum + 128) >> 8, at most 255 * 256.
+  // pairs holds, for each output of at most two taps, its two weights
+  // split into low and high bytes for 16-bit lanes (wl0 wl1 three times, 0
+  // 0, then wh0 wh1 three times, 0 0: w = 256 wh + wl); the vector set reads
+  // it, the plain set does not.
   void (*resampleRow)(const uint8_t* src, const int* first, const int* count, const uint32_t* weights,
-                      const size_t* start, int width, uint16_t* out);
+                      const size_t* start, const int16_t* pairs, int width, uint16_t* out);
   // A row of w red, green, blue pixels as blue, green, red into out (which
   // may be the row itself).
   void (*swapRow)(const uint8_t* rgb, uint8_t* out, int w);

@@ -302,6 +302,20 @@ class Resampler {
   Resampler(int srcW, int srcH, int dstW, int dstH) : dstW_(dstW), dstH_(dstH) {
     BuildAxis(srcW, dstW, ax_);
     BuildAxis(srcH, dstH, ay_);
+    // The weights of the outputs of at most two taps along x, in the form
+    // of the vector loop (a single tap has 65536 and 0).
+    pairs_.assign(static_cast<size_t>(dstW) * 16, 0);
+    for (int x = 0; x < dstW; ++x) {
+      if (ax_.count[x] > 2) continue;
+      const uint32_t w0 = ax_.weights[ax_.start[x]], w1 = ax_.count[x] == 2 ? ax_.weights[ax_.start[x] + 1] : 0;
+      int16_t* p = pairs_.data() + static_cast<size_t>(x) * 16;
+      for (int c = 0; c < 3; ++c) {
+        p[2 * c] = static_cast<int16_t>(w0 & 255);
+        p[2 * c + 1] = static_cast<int16_t>(w1 & 255);
+        p[8 + 2 * c] = static_cast<int16_t>(w0 >> 8);
+        p[8 + 2 * c + 1] = static_cast<int16_t>(w1 >> 8);
+      }
+    }
     int most = 1;
     for (int c : ay_.count) most = std::max(most, c);
     ringRows_ = most + 1;
@@ -314,8 +328,8 @@ class Resampler {
   int AddRow(const uint8_t* row, RowOut&& rowOut) {
     const detail::PixelLoops& loops = detail::Loops();
     const int y = fed_++;
-    loops.resampleRow(row, ax_.first.data(), ax_.count.data(), ax_.weights.data(), ax_.start.data(), dstW_,
-                      Slot(y));
+    loops.resampleRow(row, ax_.first.data(), ax_.count.data(), ax_.weights.data(), ax_.start.data(),
+                      pairs_.data(), dstW_, Slot(y));
     const size_t n = static_cast<size_t>(dstW_) * 3;
     while (made_ < dstH_ && ay_.first[made_] + ay_.count[made_] <= fed_) {
       const uint16_t* rows[kMaxTaps];
@@ -346,6 +360,7 @@ class Resampler {
   int dstW_, dstH_;
   int ringRows_ = 2;
   std::vector<uint16_t> ring_;
+  std::vector<int16_t> pairs_;
   int fed_ = 0, made_ = 0;
 };
 
