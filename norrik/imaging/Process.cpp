@@ -770,7 +770,6 @@ struct Streamed {
   // becomes a multiply.
   template <int K>
   void Fold(int first, int count) {
-    const size_t n = static_cast<size_t>(pw) * 3;
     const auto fold = detail::Loops().foldBox;
     for (int y = first; y < first + count; ++y) {
       if ((y + 1) % K != 0) continue;
