@@ -6,7 +6,8 @@ windows="$WINEPREFIX/drive_c/windows"
 winpath() { printf 'Z:%s' "$1" | tr '/' '\\'; }
 failures=0
 fail() { echo "FAILED: $*"; failures=$((failures + 1)); }
-twacquire() { "$top/scripts/wine-run" 'C:\windows\twacquire.exe' "$@" 2>&1 | tr -d '\r'; }
+# TWACQUIRE_EXE: the application to run (C:\windows\twacquire.exe of the prefix by default).
+twacquire() { "$top/scripts/wine-run" "${TWACQUIRE_EXE:-C:\windows\twacquire.exe}" "$@" 2>&1 | tr -d '\r'; }
 
 # start_camera COM STATE-DIR [--fault KEY=VALUE]...: the emulator on COM<n>
 # of the prefix, unpaced, with its control file at $work/faults.
