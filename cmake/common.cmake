@@ -25,8 +25,10 @@ if(WIN32)
   if(TAMBER_WIN64)
     # CTest runs this tree's tests in the 64-bit prefix whatever the calling
     # shell exported (scripts/test exports the 32-bit one for the i686 tree).
+    # Its tests' scripts find the sources of their width under twain_64.
     file(WRITE ${CMAKE_BINARY_DIR}/wine-environment.cmake
-         "set(ENV{WINEPREFIX} \"${WINEPREFIX_DIR}\")\nset(ENV{WINEARCH} win64)\n")
+         "set(ENV{WINEPREFIX} \"${WINEPREFIX_DIR}\")\nset(ENV{WINEARCH} win64)\n"
+         "set(ENV{TAMBER_TWAIN_FOLDER} ${TAMBER_TWAIN_FOLDER})\n")
     set_property(DIRECTORY ${TOP} APPEND PROPERTY TEST_INCLUDE_FILES ${CMAKE_BINARY_DIR}/wine-environment.cmake)
   endif()
   if(NOT TARGET gtest)

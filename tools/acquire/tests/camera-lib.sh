@@ -3,11 +3,37 @@
 # The caller provides CAMERA (tamber-camera), RENDER (nrkrender.exe).
 export WINEPREFIX=${WINEPREFIX:-$top/build/wineprefix}
 windows="$WINEPREFIX/drive_c/windows"
+# The folder of the sources of the tree's width (twain_64 in the x86_64 tree).
+twain=${TAMBER_TWAIN_FOLDER:-twain_32}
 winpath() { printf 'Z:%s' "$1" | tr '/' '\\'; }
 failures=0
 fail() { echo "FAILED: $*"; failures=$((failures + 1)); }
-# TWACQUIRE_EXE: the application to run (C:\windows\twacquire.exe of the prefix by default).
-twacquire() { "$top/scripts/wine-run" "${TWACQUIRE_EXE:-C:\windows\twacquire.exe}" "$@" 2>&1 | tr -d '\r'; }
+# TWACQUIRE_EXE: the application to run (C:\windows\twacquire.exe of the prefix by
+# default); twacquire_options come before its steps (the source manager to load).
+twacquire_options=()
+twacquire() {
+  "$top/scripts/wine-run" "${TWACQUIRE_EXE:-C:\windows\twacquire.exe}" "${twacquire_options[@]}" "$@" 2>&1 | tr -d '\r'
+}
+
+# The TWAIN Working Group's released source manager, a peer of this bench;
+# tests that use it skip (exit code 77) where it is absent.
+twaindsm_peer=$top/../shared/peers/twaindsm-2.4.3
+# install_twaindsm: puts it where Windows keeps it: the system folder, and in
+# a 64-bit prefix the 64-bit file in system32 and the 32-bit one in syswow64.
+install_twaindsm() {
+  local width dir
+  for width in 32 64; do
+    [ -f "$twaindsm_peer/$width/TWAINDSM.dll" ] || {
+      echo "SKIPPED: no released TWAIN 2 source manager in $twaindsm_peer (a machine outside this bench)"; exit 77; }
+  done
+  if [ -d "$windows/syswow64" ]; then set -- 64:system32 32:syswow64; else set -- 32:system32; fi
+  for pair in "$@"; do
+    width=${pair%%:*} dir=$windows/${pair#*:}
+    cmp -s "$twaindsm_peer/$width/TWAINDSM.dll" "$dir/TWAINDSM.dll" && continue
+    # Whole or not at all: another test may be loading it.
+    cp "$twaindsm_peer/$width/TWAINDSM.dll" "$dir/TWAINDSM.dll.$$" && mv -f "$dir/TWAINDSM.dll.$$" "$dir/TWAINDSM.dll"
+  done
+}
 
 # start_camera COM STATE-DIR [--fault KEY=VALUE]...: the emulator on COM<n>
 # of the prefix, unpaced, with its control file at $work/faults.
@@ -46,28 +72,41 @@ set_ini() {
 }
 width_of_size() { echo $((1280 - 320 * $1)); }
 
-# use_manager ours|wine: wine installs our source as the sane.ds that Wine's
-# own TWAIN_32.DLL loads, with the libraries beside it; restore_manager undoes it.
+# use_manager ours|wine|twaindsm: wine installs our source as the sane.ds that
+# Wine's own TWAIN_32.DLL loads, with the libraries beside it (restore_manager
+# undoes it); twaindsm has twacquire load the released TWAINDSM.DLL, which
+# finds the installed source where ours does, and log every triplet.
 use_manager() {
   if [ "$1" = wine ]; then
     export WINEDLLOVERRIDES="mscoree,mshtml=;twain_32=b"
-    cp "$windows/twain_32/sane.ds" "$work/sane.ds.saved"
-    cp "$windows/twain_32/Orvane/Glimmet.ds" "$windows/twain_32/sane.ds"
-    for dll in Farlow Hestrum Norrik; do cp "$windows/twain_32/Orvane/$dll.dll" "$windows/twain_32/"; done
+    cp "$windows/$twain/sane.ds" "$work/sane.ds.saved"
+    cp "$windows/$twain/Orvane/Glimmet.ds" "$windows/$twain/sane.ds"
+    for dll in Farlow Hestrum Norrik; do cp "$windows/$twain/Orvane/$dll.dll" "$windows/$twain/"; done
     manager_installed=1
+  elif [ "$1" = twaindsm ]; then
+    install_twaindsm
+    twacquire_options=(--dsm TWAINDSM.DLL)
+    export TWAINDSM_LOG=$(winpath "$work/twaindsm.log") TWAINDSM_LOGMODE=w
   fi
 }
 # check_manager LOG: the log is twacquire's through the manager in use (ours
-# gives the application an Id at MSG_OPENDSM, Wine's leaves it 0).
+# gives the application an Id at MSG_OPENDSM, Wine's leaves it 0; the released
+# one is TWAINDSM.DLL of the system folder).
 check_manager() {
   local want='^application: Id=[1-9]'
   [ "$manager" = wine ] && want='^application: Id=0$'
-  grep -qE "$want" <<<"$1" || fail "twacquire did not run through the $manager source manager"
+  [ "$manager" = twaindsm ] && want='^source manager: C:\\windows\\(system32|syswow64)\\twaindsm\.dll$'
+  grep -qiE "$want" <<<"$1" || fail "twacquire did not run through the $manager source manager"
+}
+# twaindsm_log_tail: the end of the released manager's log, after a failure.
+twaindsm_log_tail() {
+  [ -f "$work/twaindsm.log" ] && { echo "  the end of TWAINDSM's log:"; tail -n 15 "$work/twaindsm.log" | tr -d '\r' | sed 's/^/  ~ /'; }
+  return 0
 }
 restore_manager() {
   if [ -n "${manager_installed:-}" ]; then
-    cp "$work/sane.ds.saved" "$windows/twain_32/sane.ds"
-    rm -f "$windows/twain_32/Farlow.dll" "$windows/twain_32/Hestrum.dll" "$windows/twain_32/Norrik.dll"
+    cp "$work/sane.ds.saved" "$windows/$twain/sane.ds"
+    rm -f "$windows/$twain/Farlow.dll" "$windows/$twain/Hestrum.dll" "$windows/$twain/Norrik.dll"
     manager_installed=
   fi
 }

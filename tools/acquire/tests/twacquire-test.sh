@@ -8,7 +8,9 @@ manager=${1:-ours}
 top=$(cd "$(dirname "$0")/../../.." && pwd)
 export WINEPREFIX=${WINEPREFIX:-$top/build/wineprefix}
 windows="$WINEPREFIX/drive_c/windows"
-run() { "$top/scripts/wine-run" 'C:\windows\twacquire.exe' "$@" 2>&1 | tr -d '\r'; }
+twain=${TAMBER_TWAIN_FOLDER:-twain_32}  # twain_64 in the x86_64 tree
+options=()
+run() { "$top/scripts/wine-run" 'C:\windows\twacquire.exe' "${options[@]}" "$@" 2>&1 | tr -d '\r'; }
 failures=0
 expect() {  # expect OUTPUT PATTERN WHAT
   if grep -qE -- "$2" <<<"$1"; then echo "ok: $3"; else echo "FAILED: $3 (no line matching: $2)"; failures=$((failures + 1)); fi
@@ -20,10 +22,17 @@ refuse() {  # refuse OUTPUT PATTERN WHAT
 if [ "$manager" = wine ]; then
   export WINEDLLOVERRIDES="mscoree,mshtml=;twain_32=b"
   saved=$(mktemp)
-  cp "$windows/twain_32/sane.ds" "$saved"
-  restore() { cp "$saved" "$windows/twain_32/sane.ds"; rm -f "$saved"; }
+  cp "$windows/$twain/sane.ds" "$saved"
+  restore() { cp "$saved" "$windows/$twain/sane.ds"; rm -f "$saved"; }
   trap restore EXIT
-  cp "$windows/twain_32/Orvane/Glimmet.ds" "$windows/twain_32/sane.ds"
+  cp "$windows/$twain/Orvane/Glimmet.ds" "$windows/$twain/sane.ds"
+elif [ "$manager" = twaindsm ]; then
+  # The released TWAIN 2 manager (a peer of this bench) finds the installed source as ours does.
+  work=$(mktemp -d)
+  trap 'rm -rf "$work"' EXIT
+  . "$top/tools/acquire/tests/camera-lib.sh"
+  install_twaindsm
+  options=(--dsm TWAINDSM.DLL)
 fi
 
 out=$(run --list --identity --caps)
@@ -33,6 +42,8 @@ expect "$out" '^source: "ORVANE Tamber Snapway" by "Orvane"$' "the source is lis
 # Ours assigns the application an Id at MSG_OPENDSM; Wine's leaves it 0.
 if [ "$manager" = wine ]; then
   expect "$out" '^application: Id=0$' "Wine's own source manager is in use"
+elif [ "$manager" = twaindsm ]; then
+  expect "$out" '^source manager: C:\\windows\\(system32|syswow64)\\twaindsm\.dll$' "the released TWAIN 2 source manager is in use"
 else
   expect "$out" '^application: Id=[1-9]' "our source manager is in use"
 fi
