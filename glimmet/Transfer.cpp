@@ -128,10 +128,29 @@ Result CDataSource::ImageNativeXfer(const Operation& op) {
   if (!link_) return Result::Fail(TWCC_SEQERROR);
   HGLOBAL image = nullptr;
   Result r = link_->FetchImage(&image);
-  if (r.rc == TWRC_XFERDONE) {
-    TW_UINT32 handle = TW_UINT32(reinterpret_cast<uintptr_t>(image));
-    std::memcpy(op.data, &handle, sizeof handle);
+  if (r.rc != TWRC_XFERDONE) return CameraFailure(r);
+  TW_HANDLE given = image;
+  if (HasManagerMemory()) {
+    // The application frees the bitmap with the source manager's functions:
+    // it travels in a block of theirs.
+    given = nullptr;
+    const SIZE_T size = GlobalSize(image);
+    const void* from = GlobalLock(image);
+    if (from && size <= 0xffffffffu) given = AllocHandle(TW_UINT32(size));
+    void* to = given ? LockHandle(given) : nullptr;
+    if (to) {
+      std::memcpy(to, from, size);
+      UnlockHandle(given);
+    } else if (given) {
+      FreeHandle(given);
+      given = nullptr;
+    }
+    if (from) GlobalUnlock(image);
+    GlobalFree(image);
+    if (!given) return Result::Fail(TWCC_LOWMEMORY);
   }
+  TW_UINT32 handle = TW_UINT32(reinterpret_cast<uintptr_t>(given));
+  std::memcpy(op.data, &handle, sizeof handle);
   return r;
 }
 
@@ -142,7 +161,16 @@ Result CDataSource::ImageMemXfer(const Operation& op) {
   if (!IsWritable(xfer, sizeof(TW_IMAGEMEMXFER)) || !IsReadable(&xfer->Memory, sizeof(TW_MEMORY)))
     return Result::Fail(TWCC_BADVALUE);
   const uint32_t length = xfer->Memory.Length;
-  auto* dst = static_cast<uint8_t*>(xfer->Memory.TheMem);
+  // A TWAIN 2 caller may hand a handle instead of a pointer: it is locked for this strip.
+  const bool handle = IsTwain2Session() && (xfer->Memory.Flags & TWMF_HANDLE);
+  auto* dst = static_cast<uint8_t*>(handle ? LockHandle(xfer->Memory.TheMem) : xfer->Memory.TheMem);
+  struct Unlock {
+    CDataSource* source;
+    TW_HANDLE h;
+    ~Unlock() {
+      if (h) source->UnlockHandle(h);
+    }
+  } unlock{this, handle && dst ? xfer->Memory.TheMem : nullptr};
   if (!IsWritable(dst, length)) return Result::Fail(TWCC_BADVALUE);
   if (!link_) return Result::Fail(TWCC_SEQERROR);
 
@@ -157,7 +185,7 @@ Result CDataSource::ImageMemXfer(const Operation& op) {
     Result r = link_->FetchImage(&state->image);
     if (r.rc != TWRC_XFERDONE) {
       delete state;
-      return r;
+      return CameraFailure(r);
     }
     state->address = static_cast<uint8_t*>(GlobalLock(state->image));
     // The bitmap must hold the header and every row the image information promised.
@@ -208,7 +236,8 @@ Result CDataSource::ImageFileXfer(const Operation&) {
   if (!link_) return Result::Fail(TWCC_OPERATIONERROR);
   HGLOBAL image = nullptr;
   Result r = link_->FetchImage(&image);
-  if (r.rc != TWRC_XFERDONE) return Result::Fail(TWCC_OPERATIONERROR);
+  if (r.rc != TWRC_XFERDONE)
+    return r.failed() ? CameraFailure(Result::Fail(TWCC_OPERATIONERROR)) : Result::Fail(TWCC_OPERATIONERROR);
   auto* bitmap = static_cast<uint8_t*>(GlobalLock(image));
   SIZE_T blockSize = GlobalSize(image);
   if (!bitmap || blockSize < kHeaderSize) {

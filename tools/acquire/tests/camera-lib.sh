@@ -8,23 +8,25 @@ twain=${TAMBER_TWAIN_FOLDER:-twain_32}
 winpath() { printf 'Z:%s' "$1" | tr '/' '\\'; }
 failures=0
 fail() { echo "FAILED: $*"; failures=$((failures + 1)); }
-# TWACQUIRE_EXE: the application to run (C:\windows\twacquire.exe of the prefix by
-# default); twacquire_options come before its steps (the source manager to load).
-twacquire_options=()
+# TWACQUIRE_EXE: the application to run (C:\windows\twacquire.exe of the prefix
+# by default). The manager in use may ask twacquire to come as a TWAIN 2
+# application, or to load another source manager (use_manager sets it).
+twacquire_first=()
 twacquire() {
-  "$top/scripts/wine-run" "${TWACQUIRE_EXE:-C:\windows\twacquire.exe}" "${twacquire_options[@]}" "$@" 2>&1 | tr -d '\r'
+  "$top/scripts/wine-run" "${TWACQUIRE_EXE:-C:\windows\twacquire.exe}" "${twacquire_first[@]}" "$@" 2>&1 | tr -d '\r'
 }
 
 # The TWAIN Working Group's released source manager, a peer of this bench;
-# tests that use it skip (exit code 77) where it is absent.
+# tests that use it are skipped where it is absent.
 twaindsm_peer=$top/../shared/peers/twaindsm-2.4.3
-# install_twaindsm: puts it where Windows keeps it: the system folder, and in
-# a 64-bit prefix the 64-bit file in system32 and the 32-bit one in syswow64.
+# install_twaindsm: puts it where Windows keeps it, the system folder: in a
+# 64-bit prefix the 64-bit file in system32 and the 32-bit one in syswow64.
+# It stays there, as an installed manager does.
 install_twaindsm() {
-  local width dir
+  local width dir pair
   for width in 32 64; do
     [ -f "$twaindsm_peer/$width/TWAINDSM.dll" ] || {
-      echo "SKIPPED: no released TWAIN 2 source manager in $twaindsm_peer (a machine outside this bench)"; exit 77; }
+      echo "SKIPPED: the released source manager is not here ($twaindsm_peer/$width/TWAINDSM.dll)"; exit 0; }
   done
   if [ -d "$windows/syswow64" ]; then set -- 64:system32 32:syswow64; else set -- 32:system32; fi
   for pair in "$@"; do
@@ -72,11 +74,15 @@ set_ini() {
 }
 width_of_size() { echo $((1280 - 320 * $1)); }
 
-# use_manager ours|wine|twaindsm: wine installs our source as the sane.ds that
-# Wine's own TWAIN_32.DLL loads, with the libraries beside it (restore_manager
-# undoes it); twaindsm has twacquire load the released TWAINDSM.DLL, which
-# finds the installed source where ours does, and log every triplet.
+# use_manager ours|wine|twain2|twaindsm: wine installs our source as the
+# sane.ds that Wine's own TWAIN_32.DLL loads, with the libraries beside it
+# (restore_manager undoes it); twain2 is ours with twacquire as a TWAIN 2
+# application; twaindsm is the TWAIN Working Group's released TWAINDSM.DLL of
+# the application's width, which finds the installed source where ours does,
+# with twacquire as a TWAIN 2 application, logging every triplet. Without the
+# peer's folder a twaindsm test is skipped.
 use_manager() {
+  if [ "$1" = twain2 ]; then twacquire_first=(--twain2); fi
   if [ "$1" = wine ]; then
     export WINEDLLOVERRIDES="mscoree,mshtml=;twain_32=b"
     cp "$windows/$twain/sane.ds" "$work/sane.ds.saved"
@@ -85,7 +91,7 @@ use_manager() {
     manager_installed=1
   elif [ "$1" = twaindsm ]; then
     install_twaindsm
-    twacquire_options=(--dsm TWAINDSM.DLL)
+    twacquire_first=(--twain2 --dsm TWAINDSM.DLL)
     export TWAINDSM_LOG=$(winpath "$work/twaindsm.log") TWAINDSM_LOGMODE=w
   fi
 }
@@ -97,6 +103,23 @@ check_manager() {
   [ "$manager" = wine ] && want='^application: Id=0$'
   [ "$manager" = twaindsm ] && want='^source manager: C:\\windows\\(system32|syswow64)\\twaindsm\.dll$'
   grep -qiE "$want" <<<"$1" || fail "twacquire did not run through the $manager source manager"
+  case "$manager" in twain2|twaindsm)
+    grep -q '^source manager: TWAIN 2, its memory functions in use$' <<<"$1" ||
+      fail "the $manager source manager did not hand its memory functions" ;;
+  esac
+  # Through ours as a TWAIN 2 application every handle the application
+  # received came from the manager's memory, and all went back to it.
+  if [ "$manager" = twain2 ]; then
+    local counts handles
+    counts=$(grep -E '^manager memory: ' <<<"$1" | tail -1)
+    handles=$(grep -E '^application handles: ' <<<"$1" | tail -1)
+    local allocated=${counts#*allocated=}; allocated=${allocated%% *}
+    local freed=${counts#*freed=}; freed=${freed%% *}
+    local received=${handles#*received=}; received=${received%% *}
+    [ -n "$counts" ] && [ "$allocated" = "$freed" ] && [ "$allocated" = "$received" ] && [ "$allocated" -gt 0 ] &&
+      grep -q 'foreign=0$' <<<"$counts" ||
+      fail "handles and the manager's memory disagree: '$counts' / '$handles'"
+  fi
 }
 # twaindsm_log_tail: the end of the released manager's log, after a failure.
 twaindsm_log_tail() {
