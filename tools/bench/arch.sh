@@ -11,3 +11,9 @@ case "$arch" in
 esac
 [ -n "${TAMBER_ARCH:-}" ] || prefix=${WINEPREFIX:-$prefix}
 export WINEPREFIX=$prefix WINEARCH=$arch WINEDEBUG=-all
+# The loader that runs a program of the tree's width in this very process:
+# `wine` starts a 64-bit program from a 32-bit start.exe, as another process,
+# so scripts that read the program's own /proc entries (or time it) run
+# 64-bit programs with Wine's 64-bit loader.
+wine_loader=wine
+if [ "$arch" = win64 ] && [ -x /usr/lib/wine/wine64 ]; then wine_loader=/usr/lib/wine/wine64; fi
