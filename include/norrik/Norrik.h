@@ -1,8 +1,8 @@
 // Norrik, the Tamber camera driver: its 24 functions and the records they
 // exchange, with every byte offset the acquire library relies on.
 // All functions use the Windows API calling convention, take 32-bit arguments
-// (pointers are 64-bit in the x86_64 build)
-// and return a signed 16-bit status: 0 for success, one of NrkError otherwise.
+// and pointers (64-bit pointers in the x86_64 build) and return a signed
+// 16-bit status: 0 for success, one of NrkError otherwise.
 // Records without pointers have the same layout in every build; records that
 // hold pointers have the offsets written beside their fields where pointers
 // are 32 bits, and their natural 64-bit layout elsewhere (checked below).
