@@ -60,11 +60,17 @@ bool ReadApplicationContainer(CDataSource& source, TW_CAPABILITY* cap, CContaine
 }  // namespace
 
 // DG_CONTROL / DAT_CAPABILITY / MSG_GET, MSG_GETCURRENT, MSG_GETDEFAULT, MSG_SET, MSG_RESET,
-// MSG_QUERYSUPPORT (TWAIN 2 callers)
+// MSG_QUERYSUPPORT and MSG_RESETALL (TWAIN 2 callers)
 // Called by the application to read and negotiate a capability.
 Result CDataSource::Capability(const Operation& op) {
   if (!IsWritable(op.data, sizeof(TW_CAPABILITY))) return Result::Fail(TWCC_BADVALUE);
   auto* cap = static_cast<TW_CAPABILITY*>(op.data);
+  if (op.msg == MSG_RESETALL) {
+    // Every capability back to its default; the TW_CAPABILITY names none.
+    if (capabilities_)
+      for (auto& each : capabilities_->Items()) CCapabilityList::Reset(*each);
+    return Result::Ok();
+  }
   CCapability* capability = capabilities_ ? capabilities_->Find(cap->Cap) : nullptr;
   if (!capability) return Result::Fail(TWCC_BADCAP);
   capability->lastMessage = op.msg;

@@ -234,6 +234,7 @@ Result CDataSource::Dispatch(const Operation& op) {
       {DG_CONTROL, DAT_CAPABILITY, {MSG_GET, MSG_GETCURRENT, MSG_GETDEFAULT}, AnyButClosed, &DS::Capability},
       {DG_CONTROL, DAT_CAPABILITY, {MSG_SET, MSG_RESET}, OnlyOpen, &DS::Capability},
       {DG_CONTROL, DAT_CAPABILITY, {MSG_QUERYSUPPORT}, AnyButClosed, &DS::Capability},
+      {DG_CONTROL, DAT_CAPABILITY, {MSG_RESETALL}, OnlyOpen, &DS::Capability},
       {DG_CONTROL, DAT_ENTRYPOINT, {MSG_SET}, OnlyOpen, &DS::EntryPoint},
       {DG_CONTROL, DAT_EVENT, {MSG_PROCESSEVENT}, EnabledOrReady, &DS::Event},
       {DG_CONTROL, DAT_IDENTITY, {MSG_GET, MSG_CLOSEDS}, Any, &DS::Identity},
@@ -261,8 +262,9 @@ Result CDataSource::Dispatch(const Operation& op) {
       {DG_IMAGE, DAT_PALETTE8, {MSG_GET, MSG_GETDEFAULT}, OpenToReady, &DS::Palette8},
       {DG_IMAGE, DAT_PALETTE8, {MSG_SET, MSG_RESET}, OnlyOpen, &DS::Palette8},
   };
-  // A TWAIN 1.x caller meets the 1.x source: no capability support queries.
-  if (op.dg == DG_CONTROL && op.dat == DAT_CAPABILITY && op.msg == MSG_QUERYSUPPORT && !IsTwain2Session())
+  // A TWAIN 1.x caller meets the 1.x source: no support queries, no reset of all.
+  if (op.dg == DG_CONTROL && op.dat == DAT_CAPABILITY && (op.msg == MSG_QUERYSUPPORT || op.msg == MSG_RESETALL) &&
+      !IsTwain2Session())
     return Result::Fail(TWCC_BADVALUE);
   for (const Route& route : routes) {
     if (route.dg != op.dg || route.dat != op.dat) continue;

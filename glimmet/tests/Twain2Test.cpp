@@ -12,7 +12,7 @@ namespace {
 // and know their blocks, and a DSM_Entry that takes the source's notifications.
 struct CountingManager {
   std::set<TW_HANDLE> live;
-  int allocated = 0, freed = 0, foreign = 0, notifications = 0;
+  int allocated = 0, freed = 0, foreign = 0, notifications = 0, locks = 0, unlocks = 0;
   TW_UINT16 lastNotification = MSG_NULL;
 };
 CountingManager g_manager;
@@ -28,8 +28,14 @@ void WINAPI MemFree(TW_HANDLE h) {
   else ++g_manager.foreign;
   GlobalFree(h);
 }
-TW_MEMREF WINAPI MemLock(TW_HANDLE h) { return GlobalLock(h); }
-void WINAPI MemUnlock(TW_HANDLE h) { GlobalUnlock(h); }
+TW_MEMREF WINAPI MemLock(TW_HANDLE h) {
+  ++g_manager.locks;
+  return GlobalLock(h);
+}
+void WINAPI MemUnlock(TW_HANDLE h) {
+  ++g_manager.unlocks;
+  GlobalUnlock(h);
+}
 TW_UINT16 WINAPI ManagerEntry(TW_IDENTITY*, TW_IDENTITY*, TW_UINT32 dg, TW_UINT16 dat, TW_UINT16 msg, TW_MEMREF) {
   if (dg != DG_CONTROL || dat != DAT_NULL) return TWRC_FAILURE;
   ++g_manager.notifications;
@@ -145,6 +151,39 @@ TEST_F(Twain2Source, EntryPointsBeforeOrAfterOpeningCarryTheWholeSession) {
   }
 }
 
+// A TWAIN 2 application may hand a handle for the strips (TWMF_HANDLE): the
+// source locks it through the manager for each strip and unlocks it again.
+TEST_F(Twain2Source, MemoryTransferIntoAHandleGoesThroughTheManager) {
+  TW_IDENTITY app = MakeApp(5);
+  app.SupportedGroups |= DF_APP2;
+  ASSERT_EQ(SetEntryPoints(&app, EntryPoints()), TWRC_SUCCESS);
+  ASSERT_EQ(Open(&app), TWRC_SUCCESS);
+  fake->cameraInfo[0] = 1;
+  ASSERT_EQ(Enable(&app, false), TWRC_SUCCESS);
+  const TW_HANDLE strip = MemAllocate(2 * 20);  // two 20-byte rows of the 6 x 5 picture
+  const int locksBefore = g_manager.locks;
+  std::vector<uint32_t> offsets;
+  TW_UINT16 rc;
+  do {
+    TW_IMAGEMEMXFER xfer{};
+    xfer.Memory = {TWMF_APPOWNS | TWMF_HANDLE, 2 * 20, strip};
+    rc = Call(&app, DG_IMAGE, DAT_IMAGEMEMXFER, MSG_GET, &xfer);
+    ASSERT_TRUE(rc == TWRC_SUCCESS || rc == TWRC_XFERDONE) << rc;
+    offsets.push_back(xfer.YOffset);
+    auto* rows = static_cast<uint8_t*>(GlobalLock(strip));
+    for (uint32_t r = 0; r < xfer.Rows; ++r)
+      for (int x = 0; x < 6; ++x) {
+        EXPECT_EQ(rows[r * 20 + 3 * x], x) << "red";
+        EXPECT_EQ(rows[r * 20 + 3 * x + 1], xfer.YOffset + r) << "green";
+      }
+    GlobalUnlock(strip);
+  } while (rc == TWRC_SUCCESS);
+  EXPECT_EQ(offsets, (std::vector<uint32_t>{0, 2, 4}));
+  EXPECT_EQ(g_manager.locks - locksBefore, 3) << "one lock a strip";
+  EXPECT_EQ(g_manager.locks, g_manager.unlocks);
+  MemFree(strip);
+}
+
 TEST_F(Twain2Source, MalformedEntryPointsAreRefused) {
   TW_IDENTITY app = MakeApp(5);
   TW_ENTRYPOINT shortSize = EntryPoints(), noFree = EntryPoints();
@@ -193,6 +232,41 @@ TEST_F(Twain2Source, QuerySupportTellsWhatEachCapabilityAnswers) {
                              "FLASHUSED, SUPPORTEDCAPS";
   EXPECT_EQ(GetCap(&app, MSG_QUERYSUPPORT, ICAP_CONTRAST, nullptr, nullptr), TWRC_FAILURE);
   EXPECT_EQ(Status(&app), TWCC_BADCAP);
+}
+
+// MSG_RESETALL brings every negotiated capability back to its default, in
+// Open only, and only for a TWAIN 2 caller.
+TEST_F(Twain2Source, ResetAllBringsEveryCapabilityBack) {
+  for (TW_UINT32 flags : {DF_APP2, TW_UINT32(0)}) {
+    TW_IDENTITY app = MakeApp(5);
+    app.SupportedGroups |= flags;
+    ASSERT_EQ(Open(&app), TWRC_SUCCESS);
+    ASSERT_EQ(SetCap(&app, ICAP_XFERMECH, TWON_ONEVALUE, OneValue(TWTY_UINT16, TWSX_FILE)), TWRC_SUCCESS);
+    ASSERT_EQ(SetCap(&app, CAP_XFERCOUNT, TWON_ONEVALUE, OneValue(TWTY_INT16, 3)), TWRC_SUCCESS);
+    TW_CAPABILITY all{TWON_DONTCARE16, TWON_DONTCARE16, nullptr};
+    TW_UINT16 rc = Call(&app, DG_CONTROL, DAT_CAPABILITY, MSG_RESETALL, &all);
+    const TW_UINT16 cc = Status(&app);
+    std::vector<uint8_t> mech, count;
+    ASSERT_EQ(GetCap(&app, MSG_GETCURRENT, ICAP_XFERMECH, nullptr, &mech), TWRC_SUCCESS);
+    ASSERT_EQ(GetCap(&app, MSG_GETCURRENT, CAP_XFERCOUNT, nullptr, &count), TWRC_SUCCESS);
+    if (flags) {
+      EXPECT_EQ(rc, TWRC_SUCCESS);
+      EXPECT_EQ(mech, OneValue(TWTY_UINT16, TWSX_NATIVE));
+      EXPECT_EQ(count, OneValue(TWTY_INT16, 0xffff)) << "-1 at its own item size";
+      fake->cameraInfo[0] = 1;
+      ASSERT_EQ(Enable(&app, false), TWRC_SUCCESS);
+      EXPECT_EQ(Call(&app, DG_CONTROL, DAT_CAPABILITY, MSG_RESETALL, &all), TWRC_FAILURE) << "not while enabled";
+      EXPECT_EQ(Status(&app), TWCC_SEQERROR);
+      TW_PENDINGXFERS pending{};
+      Call(&app, DG_CONTROL, DAT_PENDINGXFERS, MSG_ENDXFER, &pending);
+      ASSERT_EQ(Disable(&app), TWRC_SUCCESS);
+    } else {
+      EXPECT_EQ(rc, TWRC_FAILURE) << "a 1.x caller";
+      EXPECT_EQ(cc, TWCC_BADVALUE);
+      EXPECT_EQ(mech, OneValue(TWTY_UINT16, TWSX_FILE)) << "nothing reset";
+    }
+    ASSERT_EQ(Close(&app), TWRC_SUCCESS);
+  }
 }
 
 // The camera's presence is asked at each reading; a window-less enable that

@@ -74,13 +74,14 @@ set_ini() {
 }
 width_of_size() { echo $((1280 - 320 * $1)); }
 
-# use_manager ours|wine|twain2|twaindsm: wine installs our source as the
-# sane.ds that Wine's own TWAIN_32.DLL loads, with the libraries beside it
-# (restore_manager undoes it); twain2 is ours with twacquire as a TWAIN 2
+# use_manager ours|wine|twain2|twaindsm|twaindsm1x: wine installs our source
+# as the sane.ds that Wine's own TWAIN_32.DLL loads, with the libraries beside
+# it (restore_manager undoes it); twain2 is ours with twacquire as a TWAIN 2
 # application; twaindsm is the TWAIN Working Group's released TWAINDSM.DLL of
 # the application's width, which finds the installed source where ours does,
-# with twacquire as a TWAIN 2 application, logging every triplet. Without the
-# peer's folder a twaindsm test is skipped.
+# with twacquire as a TWAIN 2 application, logging every triplet; twaindsm1x
+# the same with twacquire as a TWAIN 1.x one. Without the peer's folder a
+# twaindsm test is skipped.
 use_manager() {
   if [ "$1" = twain2 ]; then twacquire_first=(--twain2); fi
   if [ "$1" = wine ]; then
@@ -89,9 +90,10 @@ use_manager() {
     cp "$windows/$twain/Orvane/Glimmet.ds" "$windows/$twain/sane.ds"
     for dll in Farlow Hestrum Norrik; do cp "$windows/$twain/Orvane/$dll.dll" "$windows/$twain/"; done
     manager_installed=1
-  elif [ "$1" = twaindsm ]; then
+  elif [ "$1" = twaindsm ] || [ "$1" = twaindsm1x ]; then
     install_twaindsm
     twacquire_first=(--twain2 --dsm TWAINDSM.DLL)
+    [ "$1" = twaindsm1x ] && twacquire_first=(--dsm TWAINDSM.DLL)
     export TWAINDSM_LOG=$(winpath "$work/twaindsm.log") TWAINDSM_LOGMODE=w
   fi
 }
@@ -101,7 +103,7 @@ use_manager() {
 check_manager() {
   local want='^application: Id=[1-9]'
   [ "$manager" = wine ] && want='^application: Id=0$'
-  [ "$manager" = twaindsm ] && want='^source manager: C:\\windows\\(system32|syswow64)\\twaindsm\.dll$'
+  case "$manager" in twaindsm*) want='^source manager: C:\\windows\\(system32|syswow64)\\twaindsm\.dll$' ;; esac
   grep -qiE "$want" <<<"$1" || fail "twacquire did not run through the $manager source manager"
   case "$manager" in twain2|twaindsm)
     grep -q '^source manager: TWAIN 2, its memory functions in use$' <<<"$1" ||
