@@ -68,6 +68,10 @@ class CDataSource {
   // DF_DS2 in the identity, the TWAIN 2 capabilities and MSG_QUERYSUPPORT; a
   // caller without them sees the TWAIN 1.x source.
   bool IsTwain2Session() const { return twain2_; }
+  // The file transfer's format when no file was named (Transfer.cpp).
+  uint32_t NegotiatedFileFormat();
+  Result WriteEncodedFile(uint32_t format, const uint8_t* bitmap, size_t blockSize, const char* name,
+                          const TW_IMAGEINFO& info);
   // Whether a caller not (yet) in a session is answered as a TWAIN 2 one: its
   // identity carries DF_APP2 or DF_DSM2, or it is null (a TWAIN 2 manager
   // listing its sources sends a null origin).

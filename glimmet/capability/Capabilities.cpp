@@ -101,6 +101,17 @@ const std::map<uint16_t, TemplateBytes>& Twain2Templates() {
   static const std::map<uint16_t, TemplateBytes> templates = {
       {CAP_UICONTROLLABLE, OneBool(true)},
       {CAP_DEVICEONLINE, OneBool(false)},
+      // libjpeg's 0 to 100, or TWJQ_LOW, TWJQ_MEDIUM and TWJQ_HIGH (-3 to -1); TWJQ_HIGH at first.
+      {ICAP_JPEGQUALITY, Range(TWTY_INT16, uint32_t(TWJQ_LOW), 100, 1, uint32_t(TWJQ_HIGH), uint32_t(TWJQ_HIGH))},
+  };
+  return templates;
+}
+
+// Capabilities whose template differs for a TWAIN 2 caller: it may ask for
+// a file transfer in TIFF, JPEG or PNG besides BMP, which stays the default.
+const std::map<uint16_t, TemplateBytes>& Twain2Replacements() {
+  static const std::map<uint16_t, TemplateBytes> templates = {
+      {ICAP_IMAGEFILEFORMAT, EnumU16(TWTY_UINT16, {TWFF_BMP, TWFF_TIFF, TWFF_JFIF, TWFF_PNG}, 0, 0)},
   };
   return templates;
 }
@@ -113,8 +124,13 @@ const TemplateBytes* FindTwain2Template(uint16_t id) {
 }
 
 const std::vector<uint16_t>& Twain2LoadingOrder() {
-  static const std::vector<uint16_t> order = {CAP_UICONTROLLABLE, CAP_DEVICEONLINE};
+  static const std::vector<uint16_t> order = {CAP_UICONTROLLABLE, CAP_DEVICEONLINE, ICAP_JPEGQUALITY};
   return order;
+}
+
+const TemplateBytes* FindTwain2Replacement(uint16_t id) {
+  auto it = Twain2Replacements().find(id);
+  return it == Twain2Replacements().end() ? nullptr : &it->second;
 }
 
 const TemplateBytes* FindTemplate(uint16_t id) {
@@ -177,6 +193,9 @@ void CCapabilityList::AddTwain2Capabilities() {
 void CCapabilityList::ExtendForTwain2() {
   if (Find(CAP_UICONTROLLABLE)) return;
   if (!items_.empty() && items_.back()->id == CAP_SUPPORTEDCAPS) items_.pop_back();
+  for (auto& item : items_)
+    if (const TemplateBytes* bytes = FindTwain2Replacement(item->id))
+      if (auto cap = ParseTemplate(item->id, *bytes)) *item = std::move(*cap);
   AddTwain2Capabilities();
   AddSupportedCaps();
 }

@@ -39,6 +39,8 @@ const std::vector<uint16_t>& LoadingOrder();
 // caller carries as well, after the others.
 const TemplateBytes* FindTwain2Template(uint16_t id);
 const std::vector<uint16_t>& Twain2LoadingOrder();
+// The template a TWAIN 2 caller's session carries in place of the usual one.
+const TemplateBytes* FindTwain2Replacement(uint16_t id);
 
 // An answer to a reading message: the container type and bytes to hand over.
 struct CapAnswer {
@@ -90,6 +92,7 @@ CCapabilityList CCapabilityList::Load(Lookup find, bool twain2) {
   CCapabilityList list;
   for (uint16_t id : LoadingOrder()) {
     const TemplateBytes* bytes = find(id);
+    if (bytes && twain2 && FindTwain2Replacement(id)) bytes = FindTwain2Replacement(id);
     if (!bytes) continue;
     if (auto cap = ParseTemplate(id, *bytes))
       list.items_.push_back(std::make_unique<CCapability>(std::move(*cap)));

@@ -360,7 +360,7 @@ TEST(TwainTwoThroughManager, ApplicationsSeeTheSourceTheirWay) {
     EXPECT_EQ(after - allocated, twain2 ? 1 : 0) << who << ": the container in the manager's memory";
     auto* list = static_cast<uint8_t*>(twain2 ? points.DSM_MemLock(cap.hContainer) : GlobalLock(cap.hContainer));
     ASSERT_NE(list, nullptr);
-    EXPECT_EQ(Le32(list + 2), twain2 ? 28u : 26u) << who;
+    EXPECT_EQ(Le32(list + 2), twain2 ? 29u : 26u) << who;
     if (twain2) {
       points.DSM_MemUnlock(cap.hContainer);
       points.DSM_MemFree(cap.hContainer);

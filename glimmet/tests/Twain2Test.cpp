@@ -92,7 +92,7 @@ class Twain2Source : public DirectSource {
 
 const std::vector<uint16_t> kTwain2Caps = {1,    256,  257,  258,  259,  4096, 4097, 4100, 4107, 4352,
                                            4353, 4359, 4364, 4369, 4370, 4374, 4375, 4376, 4377, 4380,
-                                           4383, 4384, 4390, 4391, 4395, 4110, 4111, 4101};
+                                           4383, 4384, 4390, 4391, 4395, 4110, 4111, 4435, 4101};
 
 // A TWAIN 2 manager hands its entry points before the opening (as the released
 // one does) or once the source is open: either way every handle the
@@ -227,8 +227,8 @@ TEST_F(Twain2Source, QuerySupportTellsWhatEachCapabilityAnswers) {
         << id << " MSG_RESET";
     settable += (flags & TWQC_SET) != 0;
   }
-  EXPECT_EQ(settable, 10) << "XFERCOUNT, PIXELTYPE, XFERMECH, AUTHOR, CAPTION, INDICATORS, AUTOBRIGHT, BRIGHTNESS, "
-                             "FLASHUSED, SUPPORTEDCAPS";
+  EXPECT_EQ(settable, 12) << "XFERCOUNT, PIXELTYPE, XFERMECH, AUTHOR, CAPTION, INDICATORS, AUTOBRIGHT, BRIGHTNESS, "
+                             "FLASHUSED, IMAGEFILEFORMAT, JPEGQUALITY, SUPPORTEDCAPS";
   EXPECT_EQ(GetCap(&app, MSG_QUERYSUPPORT, ICAP_CONTRAST, nullptr, nullptr), TWRC_FAILURE);
   EXPECT_EQ(Status(&app), TWCC_BADCAP);
 }

@@ -404,6 +404,7 @@ constexpr TW_UINT16 ICAP_JPEGPIXELTYPE = 0x1128;
 constexpr TW_UINT16 ICAP_TIMEFILL = 0x112a;
 constexpr TW_UINT16 ICAP_BITDEPTH = 0x112b;
 constexpr TW_UINT16 ICAP_BITDEPTHREDUCTION = 0x112c;
+constexpr TW_UINT16 ICAP_JPEGQUALITY = 0x1153;  // TWAIN 2
 
 // Capability values.
 constexpr TW_UINT16 TWPT_BW = 0;
@@ -416,6 +417,13 @@ constexpr TW_UINT16 TWSX_MEMORY = 2;
 constexpr TW_UINT16 TWFF_TIFF = 0;
 constexpr TW_UINT16 TWFF_PICT = 1;
 constexpr TW_UINT16 TWFF_BMP = 2;
+constexpr TW_UINT16 TWFF_JFIF = 4;
+constexpr TW_UINT16 TWFF_PNG = 7;
+// ICAP_JPEGQUALITY's named qualities besides 0 to 100.
+constexpr TW_INT16 TWJQ_UNKNOWN = -4;
+constexpr TW_INT16 TWJQ_LOW = -3;
+constexpr TW_INT16 TWJQ_MEDIUM = -2;
+constexpr TW_INT16 TWJQ_HIGH = -1;
 constexpr TW_UINT16 TWUN_INCHES = 0;
 constexpr TW_UINT16 TWUN_PIXELS = 5;
 constexpr TW_UINT16 TWCP_NONE = 0;

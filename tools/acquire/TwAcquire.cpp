@@ -402,7 +402,16 @@ bool TransferOne(const std::string& mech, const std::string& outDir, int index) 
   TW_IMAGEINFO info{};
   if (!Check("DAT_IMAGEINFO", Call(&g_source, DG_IMAGE, DAT_IMAGEINFO, MSG_GET, &info), &g_source)) return false;
   std::printf("image %d: %ldx%ld %d bits\n", index, long(info.ImageWidth), long(info.ImageLength), info.BitsPerPixel);
-  std::string file = outDir + "\\picture" + std::to_string(index) + ".bmp";
+  // A file transfer may name its format: file:tiff, file:jpeg, file:png (file alone is BMP).
+  struct FileFormat { const char* mech; TW_UINT16 format; const char* extension; };
+  static const FileFormat kFormats[] = {{"file", TWFF_BMP, ".bmp"}, {"file:bmp", TWFF_BMP, ".bmp"},
+                                        {"file:tiff", TWFF_TIFF, ".tif"}, {"file:jpeg", TWFF_JFIF, ".jpg"},
+                                        {"file:png", TWFF_PNG, ".png"}};
+  const FileFormat* fileFormat = &kFormats[0];
+  for (const FileFormat& f : kFormats)
+    if (mech == f.mech) fileFormat = &f;
+  std::string file = outDir + "\\picture" + std::to_string(index) +
+                     (mech == "native" || mech == "memory" ? ".bmp" : fileFormat->extension);
   if (mech == "native") {
     // A TW_HANDLE: pointer-sized, as the source writes it.
     TW_HANDLE handle = nullptr;
@@ -451,7 +460,7 @@ bool TransferOne(const std::string& mech, const std::string& outDir, int index) 
   } else {
     TW_SETUPFILEXFER setup{};
     std::strncpy(setup.FileName, file.c_str(), sizeof setup.FileName - 1);
-    setup.Format = TWFF_BMP;
+    setup.Format = fileFormat->format;
     if (!Check("DAT_SETUPFILEXFER", Call(&g_source, DG_CONTROL, DAT_SETUPFILEXFER, MSG_SET, &setup), &g_source))
       return false;
     if (!Check("DAT_IMAGEFILEXFER", Call(&g_source, DG_IMAGE, DAT_IMAGEFILEXFER, MSG_GET, nullptr), &g_source,
@@ -580,7 +589,7 @@ void Usage() {
       "  --get CAP | --getcurrent CAP | --getdefault CAP\n"
       "  --set CAP=TYPE:VALUE      set a single value (TYPE: UINT16, INT16, BOOL, FIX32, STR128, ...)\n"
       "  --reset CAP\n"
-      "  --acquire ui|noui native|memory|file DIR [SECONDS]\n"
+      "  --acquire ui|noui native|memory|file[:tiff|:jpeg|:png] DIR [SECONDS]\n"
       "  --ui-click ID             the next --acquire ui clicks control ID of the source's window\n"
       "  --ui-dialog-click CAPTION ID  ... or of its dialog with that caption\n"
       "  --ui-status               ... prints the window's status line\n"

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "SelectSource.h"
 #include "twain/Twain.h"
 
 namespace {
@@ -162,6 +163,34 @@ Source* SourceByName(const char* productName) {
   return nullptr;
 }
 
+// The stored default source where it is among those found, else the first found.
+Source* DefaultSource() {
+  const std::string stored = dsm::StoredDefaultSource();
+  for (auto& s : g_sources)
+    if (!stored.empty() && _stricmp(s.path.c_str(), stored.c_str()) == 0) return &s;
+  return g_sources.empty() ? nullptr : &g_sources.front();
+}
+
+// The Select Source dialog: the choice becomes the default for every application.
+TW_UINT16 UserSelect(HWND owner, TW_IDENTITY* id) {
+  Source* current = DefaultSource();
+  if (!current) return Fail(TWCC_NODS);
+  std::vector<std::string> names;
+  for (const auto& s : g_sources) names.emplace_back(s.identity.ProductName, strnlen(s.identity.ProductName, sizeof s.identity.ProductName));
+  size_t index = static_cast<size_t>(current - g_sources.data());
+  switch (dsm::SelectSource(owner, names, &index)) {
+    case dsm::SelectResult::kCancelled:
+      return TWRC_CANCEL;
+    case dsm::SelectResult::kFailed:
+      return Fail(TWCC_OPERATIONERROR);
+    case dsm::SelectResult::kChosen:
+      break;
+  }
+  if (!dsm::StoreDefaultSource(g_sources[index].path)) return Fail(TWCC_OPERATIONERROR);
+  *id = g_sources[index].identity;
+  return TWRC_SUCCESS;
+}
+
 TW_UINT16 Parent(TW_IDENTITY* origin, TW_UINT16 msg, TW_MEMREF data) {
   if (!Readable(origin, sizeof *origin)) return Fail(TWCC_BADVALUE);
   if (msg == MSG_OPENDSM) {
@@ -206,16 +235,14 @@ TW_UINT16 IdentityOp(TW_IDENTITY* origin, TW_UINT16 msg, TW_MEMREF data) {
       *id = g_sources[g_nextIndex++].identity;
       return TWRC_SUCCESS;
     case MSG_GETDEFAULT:
-    case MSG_USERSELECT: {
       if (g_sources.empty()) return Fail(TWCC_NODS);
-      // No dialog: a named product is chosen, otherwise the first source found.
-      Source* s = id->ProductName[0] ? SourceByName(id->ProductName) : nullptr;
-      *id = (s ? *s : g_sources.front()).identity;
+      *id = DefaultSource()->identity;
       return TWRC_SUCCESS;
-    }
+    case MSG_USERSELECT:
+      return UserSelect(FindApp(origin->Id)->window, id);
     case MSG_OPENDS: {
       Source* s = id->ProductName[0] ? SourceByName(id->ProductName) : nullptr;
-      if (!s && !id->ProductName[0] && !g_sources.empty()) s = &g_sources.front();
+      if (!s && !id->ProductName[0] && !g_sources.empty()) s = DefaultSource();
       if (!s) return Fail(TWCC_NODS);
       if (s->module) return Fail(TWCC_MAXCONNECTIONS);
       s->module = LoadLibraryExA(s->path.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
