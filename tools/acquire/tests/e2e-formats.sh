@@ -13,18 +13,16 @@ com=$1 CAMERA=$2
 top=$(cd "$(dirname "$0")/../../.." && pwd)
 . "$top/tools/acquire/tests/camera-lib.sh"
 begin_e2e formats ours
-peer=$top/../shared/peers/twaindsm-2.4.3/32/TWAINDSM.dll
-placed_dsm=
-trap 'stop_camera; restore_ini; [ -n "$placed_dsm" ] && rm -f "$windows/system32/TWAINDSM.dll"; rm -rf "$work"' EXIT
+trap 'stop_camera; restore_ini; rm -rf "$work"' EXIT
 
 start_camera "$com" "$work/state" || exit 1
 set_ini "$com" 0
 managers=(ours)
-if [ -f "$peer" ]; then
-  if [ ! -f "$windows/system32/TWAINDSM.dll" ]; then cp "$peer" "$windows/system32/TWAINDSM.dll"; placed_dsm=1; fi
+if [ -f "$twaindsm_peer/32/TWAINDSM.dll" ] && [ -f "$twaindsm_peer/64/TWAINDSM.dll" ]; then
+  install_twaindsm  # the file of this prefix's width, where Windows keeps it
   managers+=(twaindsm)
 else
-  echo "SKIPPED: TWAINDSM.DLL: $peer is absent"
+  echo "SKIPPED: TWAINDSM.DLL: $twaindsm_peer is absent"
 fi
 
 formats=(bmp:bmp:exact:BMP tiff:tif:exact:TIFF png:png:exact:PNG jpeg:jpg:40:JPEG)
