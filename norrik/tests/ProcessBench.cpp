@@ -4,7 +4,9 @@
 // through the driver, and the medians of the rounds give the ratio. The same
 // source builds natively (the driver's sources linked in) and as a 32-bit
 // Windows program that calls the real Norrik.dll under wine.
-// usage: norrik_process_bench [ROUNDS [PHOTO.jpg]]
+// usage: norrik_process_bench [ROUNDS [PHOTO.jpg [ONLY]]]
+// (ONLY: run just the cases whose scene or processing contains this text,
+// for a profiler)
 // Scenes: the emulator's chart, and a photograph (a JPEG file that libjpeg
 // reads, scaled to 1280 x 960) or, without one, a synthetic photograph-like scene.
 #include <algorithm>
@@ -199,8 +201,10 @@ int main(int argc, char** argv) {
               sizeof(void*) == 4 ? "32-bit" : "64-bit", imaging::PixelPathName(imaging::ActivePixelPath()), rounds,
               scenes[0].name.c_str(), scenes[0].jpegSize, scenes[1].name.c_str(), scenes[1].jpegSize);
   std::printf("%-11s %-32s %9s %9s %7s\n", "scene", "processing", "ours ms", "jpeg ms", "ratio");
+  const std::string only = argc > 3 ? argv[3] : "";
   for (const Scene& s : scenes)
     for (const Case& c : kCases) {
+      if (!only.empty() && (s.name + " " + c.what).find(only) == std::string::npos) continue;
       ImageProcessingRecord p{};
       p.one = 1;
       p.colour = 1;
