@@ -13,6 +13,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -201,10 +202,15 @@ int main(int argc, char** argv) {
               sizeof(void*) == 4 ? "32-bit" : "64-bit", imaging::PixelPathName(imaging::ActivePixelPath()), rounds,
               scenes[0].name.c_str(), scenes[0].jpegSize, scenes[1].name.c_str(), scenes[1].jpegSize);
   std::printf("%-11s %-32s %9s %9s %7s\n", "scene", "processing", "ours ms", "jpeg ms", "ratio");
-  const std::string only = argc > 3 ? argv[3] : "";
+  // (The case's name is made on the stack: a heap block made and freed
+  // per case moved the driver's own blocks and changed the 32-bit timings
+  // of the in-place paths by a fifth.)
+  const char* only = argc > 3 ? argv[3] : nullptr;
   for (const Scene& s : scenes)
     for (const Case& c : kCases) {
-      if (!only.empty() && (s.name + " " + c.what).find(only) == std::string::npos) continue;
+      char name[96];
+      std::snprintf(name, sizeof name, "%s %s", s.name.c_str(), c.what);
+      if (only && !std::strstr(name, only)) continue;
       ImageProcessingRecord p{};
       p.one = 1;
       p.colour = 1;
