@@ -833,7 +833,7 @@ struct Streamed {
 };
 
 // A quarter turn of a colour picture of the window's size: rows decoded as
-// blue, green, red into a ring of 32 rows and turned batch by batch into
+// blue, green, red into a ring of 64 rows and turned batch by batch into
 // their columns of out, so that no copy of the picture is held. With the
 // gains known before, each batch is mapped in the ring first; in mode 0 the
 // rows are sampled as they come and the turned picture is mapped in place
@@ -841,9 +841,9 @@ struct Streamed {
 Status DecodeQuarter(const uint8_t* data, size_t size, const Processing& p, int w, int h, Request& q,
                      uint8_t* out) {
   const size_t rowLen = static_cast<size_t>(w) * 3;
-  std::unique_ptr<uint8_t[]> ring(new uint8_t[rowLen * 32]);
+  std::unique_ptr<uint8_t[]> ring(new uint8_t[rowLen * 64]);
   std::vector<uint8_t*> rows(static_cast<size_t>(h));
-  for (int y = 0; y < h; ++y) rows[y] = ring.get() + rowLen * static_cast<size_t>(y % 32);
+  for (int y = 0; y < h; ++y) rows[y] = ring.get() + rowLen * static_cast<size_t>(y % 64);
   auto pipe = std::make_unique<Pipeline>();
   const bool autoMode = p.whiteBalanceMode == kWhiteBalanceAuto;
   struct Band {
@@ -854,9 +854,10 @@ Status DecodeQuarter(const uint8_t* data, size_t size, const Processing& p, int 
     uint8_t* out;
     size_t stride;
     int pending = 0;  // the first row not yet turned
-    // libjpeg hands over a few rows a call: they are turned 16 or more at a
-    // time (each bitmap row then gets 48 bytes or more at once), which the
-    // ring's 32 rows hold with the next call's rows.
+    // libjpeg hands over at most 16 rows a call: they are turned 32 or more
+    // at a time (each bitmap row then gets 96 bytes or more at once, which
+    // measured a fifth faster than 48 and no slower than 192), which the
+    // ring's 64 rows hold with the next call's rows.
     static void Take(void* context, int first, int count) {
       Band& b = *static_cast<Band*>(context);
       if (b.estimate)
@@ -864,7 +865,7 @@ Status DecodeQuarter(const uint8_t* data, size_t size, const Processing& p, int 
           if (b.estimate->Wants(y)) b.estimate->AddRow(b.rows[y]);
       if (b.map) InPlace::MapRows(b.map, first, count);
       const int end = first + count;
-      if (end - b.pending >= 16 || end == b.h) {
+      if (end - b.pending >= 32 || end == b.h) {
         detail::Loops().turnBand(b.rows, b.w, b.h, b.pending, end - b.pending, b.rotation, b.out, b.stride);
         b.pending = end;
       }

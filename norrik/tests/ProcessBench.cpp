@@ -4,13 +4,16 @@
 // through the driver, and the medians of the rounds give the ratio. The same
 // source builds natively (the driver's sources linked in) and as a 32-bit
 // Windows program that calls the real Norrik.dll under wine.
-// usage: norrik_process_bench [ROUNDS [PHOTO.jpg]]
+// usage: norrik_process_bench [ROUNDS [PHOTO.jpg [ONLY]]]
+// (ONLY: run just the cases whose scene or processing contains this text,
+// for a profiler)
 // Scenes: the emulator's chart, and a photograph (a JPEG file that libjpeg
 // reads, scaled to 1280 x 960) or, without one, a synthetic photograph-like scene.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -199,8 +202,15 @@ int main(int argc, char** argv) {
               sizeof(void*) == 4 ? "32-bit" : "64-bit", imaging::PixelPathName(imaging::ActivePixelPath()), rounds,
               scenes[0].name.c_str(), scenes[0].jpegSize, scenes[1].name.c_str(), scenes[1].jpegSize);
   std::printf("%-11s %-32s %9s %9s %7s\n", "scene", "processing", "ours ms", "jpeg ms", "ratio");
+  // (The case's name is made on the stack: a heap block made and freed
+  // per case moved the driver's own blocks and changed the 32-bit timings
+  // of the in-place paths by a fifth.)
+  const char* only = argc > 3 ? argv[3] : nullptr;
   for (const Scene& s : scenes)
     for (const Case& c : kCases) {
+      char name[96];
+      std::snprintf(name, sizeof name, "%s %s", s.name.c_str(), c.what);
+      if (only && !std::strstr(name, only)) continue;
       ImageProcessingRecord p{};
       p.one = 1;
       p.colour = 1;

@@ -7,6 +7,7 @@
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include <jpeglib.h>
@@ -457,6 +458,51 @@ Image Photo(int w, int h) {
       p[2] = uint8_t(std::clamp(b, 0, 255));
     }
   return img;
+}
+
+TEST(ImagingRows, DecodingPathsGiveTheBytesOfProcess) {
+  // The streamed decoding folds boxes, resamples and turns in loops of its
+  // own, many pixels a step: on a width whose rows end in part steps (204:
+  // 12 steps of 16 pixels and 12) and one whose rows end in whole steps with
+  // no padding after them (208), for box factors 2 and 4, an uneven shrink,
+  // growth, quarter turns of the whole picture (bands of ring rows; with 162
+  // rows the last band is a whole one of evenly spaced rows) and grey, each
+  // loop set must give the bytes of Process on the decoded picture.
+  const int sizes[][2] = {{204, 128}, {208, 128}, {208, 162}};
+  for (const auto& size : sizes) {
+  const int width = size[0], height = size[1];
+  const Image photo = Photo(width, height);
+  std::vector<uint8_t> jpeg;
+  ASSERT_EQ(EncodeJpeg(photo, 90, jpeg), Status::Ok);
+  Image decoded;
+  ASSERT_EQ(DecodeJpeg(jpeg.data(), jpeg.size(), decoded), Status::Ok);
+  const WhiteBalanceSets sets;
+  std::vector<std::pair<int, int>> windows = {{width, height}, {150, 90}, {250, 150}};
+  for (int k : {2, 4})
+    if (height % k == 0) windows.push_back({width / k, height / k});
+  for (bool plain : {false, true}) {
+    UsePlainPixelLoops(plain);
+    for (const auto& win : windows)
+      for (int rotation = 0; rotation < 4; ++rotation)
+        for (int mode : {kWhiteBalanceAuto, kWhiteBalanceTungsten})
+          for (bool colour : {true, false}) {
+            Processing p;
+            p.whiteBalanceMode = mode;
+            p.rotation = rotation;
+            p.colour = colour;
+            if (mode == kWhiteBalanceTungsten) p.monitor.greenX = 0.28;  // the full matrix
+            const Output want = RunProcess(decoded, p, win.first, win.second, sets);
+            std::vector<uint8_t> got(want.bytes.size(), 0xAB);
+            ASSERT_EQ(DecodeJpegAndProcess(jpeg.data(), jpeg.size(), sets, p, win.first, win.second, got.data(),
+                                           got.size(), 0, nullptr),
+                      Status::Ok);
+            EXPECT_EQ(got, want.bytes) << PixelPathName(ActivePixelPath()) << " loops, window " << win.first << " x "
+                                       << win.second << ", rotation " << rotation << ", mode " << mode
+                                       << (colour ? ", colour" : ", grey");
+          }
+  }
+  }
+  UsePlainPixelLoops(false);
 }
 
 TEST(ImagingRows, RecordedChecksumsOfProcessing) {
