@@ -80,14 +80,29 @@ else()
     target_link_libraries(${name} PRIVATE GTest::gtest_main)
     gtest_discover_tests(${name} PROPERTIES TIMEOUT 120)
   endfunction()
-  # A libFuzzer target; scripts/test runs each briefly through CTest.
+  # A libFuzzer target; scripts/test runs each briefly through CTest, starting
+  # from its seed corpus SEEDS (a folder in the sources). New inputs go to a
+  # corpus folder in the build tree, never to the sources.
+  #   tamber_fuzz_target(name SEEDS folder source...)
+  # The standard library's own code carries no coverage counters: its branches
+  # say nothing of the input's shape and would cost a call on every compare.
+  set(TAMBER_FUZZ_IGNORE ${TOP}/cmake/fuzz-coverage-ignore.txt)
   function(tamber_fuzz_target name)
+    cmake_parse_arguments(ARG "" "SEEDS" "" ${ARGN})
+    if(NOT ARG_SEEDS OR NOT IS_DIRECTORY ${ARG_SEEDS})
+      message(FATAL_ERROR "fuzz target ${name}: no seed folder (SEEDS) '${ARG_SEEDS}'")
+    endif()
     if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
-      add_executable(${name} ${ARGN})
-      target_compile_options(${name} PRIVATE -fsanitize=fuzzer,address,undefined -g)
+      add_executable(${name} ${ARG_UNPARSED_ARGUMENTS})
+      target_compile_options(${name} PRIVATE -fsanitize=fuzzer,address,undefined -g
+                             -fsanitize-coverage-ignorelist=${TAMBER_FUZZ_IGNORE})
       target_link_options(${name} PRIVATE -fsanitize=fuzzer,address,undefined)
+      # The compiler reads the list but names it in no dependency file.
+      set_property(SOURCE ${ARG_UNPARSED_ARGUMENTS} APPEND PROPERTY OBJECT_DEPENDS ${TAMBER_FUZZ_IGNORE})
+      set(corpus ${CMAKE_CURRENT_BINARY_DIR}/${name}-corpus)
+      file(MAKE_DIRECTORY ${corpus})
       add_test(NAME ${name}.short COMMAND ${name} -max_total_time=15 -rss_limit_mb=2048
-               -print_final_stats=1)
+               -print_final_stats=1 ${corpus} ${ARG_SEEDS})
       set_tests_properties(${name}.short PROPERTIES TIMEOUT 60 LABELS fuzz)
     endif()
   endfunction()

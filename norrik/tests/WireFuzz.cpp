@@ -6,6 +6,7 @@
 //   2  a hello reply
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "norrik/imaging/Imaging.h"
@@ -30,9 +31,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       std::vector<uint8_t> out(want + 1, 0xCC);
       const UnpackStatus st = UnpackPicture(in, n, out.data(), want);
       if (out[want] != 0xCC) __builtin_trap();  // a write past the buffer
-      if (st != UnpackStatus::kOk)
-        for (size_t i = 0; i < want; ++i)
-          if (out[i] != 0) __builtin_trap();  // a failed unpack leaves nothing behind
+      // A failed unpack leaves nothing behind: every byte equals the next and
+      // the first is zero. One memcmp, not a compare per byte: the buffer may
+      // be megabytes, and an instrumented loop over it would be most of the run.
+      if (st != UnpackStatus::kOk && want > 0 &&
+          (out[0] != 0 || std::memcmp(out.data(), out.data() + 1, want - 1) != 0))
+        __builtin_trap();
       break;
     }
     case 1: {
