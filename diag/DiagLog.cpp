@@ -66,9 +66,9 @@ void Write(const char* module, const char* format, ...) {
     // Past the limit the file starts afresh, with a note that says so.
     if (platform::FileSize(gPath) + static_cast<uint64_t>(at) > gLimit) {
       char note[200];
-      const int m = std::snprintf(note, sizeof note, "%s %5u %-7s log started afresh: it reached its limit of %llu bytes%s",
+      const int m = std::snprintf(note, sizeof note, "%s %5u %-7s log started afresh: it reached its limit of %lu bytes%s",
                                   stamp, static_cast<unsigned>(platform::ProcessId()), module ? module : "",
-                                  static_cast<unsigned long long>(gLimit), platform::kLineEnd);
+                                  static_cast<unsigned long>(gLimit), platform::kLineEnd);
       if (m < 0 || !platform::Append(gPath, note, static_cast<size_t>(m), true)) {
         gState = kOff;
         return;

@@ -17,6 +17,7 @@
 #include "farlow/core/WaitCursor.h"
 #include "farlow/core/imaging/OlderFiles.h"
 #include "farlow/window/ProgressDlg.h"
+#include "diag/DiagLog.h"
 #include "framework/Module.h"
 #include "hestrum/ResourceIds.h"
 
@@ -194,6 +195,7 @@ void CCameraConnection::Shutdown() {
   if (rc) ReportError(nullptr, rc);
   if (m_dataSourceCallback && !m_closeNotified) {
     m_closeNotified = 1;
+    DIAG_LOG("Farlow", "callback to the data source: code %u (window closed)", kAcquireWindowClosed);
     m_dataSourceCallback(kAcquireWindowClosed, nullptr, 0);
   }
   delete m_pen;
@@ -335,6 +337,7 @@ int16_t CCameraConnection::AllocTransferList(int32_t count) {
 }
 
 int16_t CCameraConnection::CallDataSource(uint16_t code) {
+  DIAG_LOG("Farlow", "callback to the data source: code %u, %ld pictures", code, static_cast<long>(m_transferList.count));
   if (m_dataSourceCallback) m_dataSourceCallback(code, &m_transferList, 0);
   return 0;
 }

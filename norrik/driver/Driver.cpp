@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "Driver.h"
+#include "diag/DiagLog.h"
 #include "norrik/Norrik.h"
 #include "norrik/imaging/Imaging.h"
 #include "norrik/protocol/Link.h"
@@ -48,15 +49,19 @@ ChannelOpener gOpener = &OpenSerialPort;
 std::set<NrkSession*> gSessions;  // live sessions: a stale or foreign pointer is refused
 
 // Runs a function body; memory exhaustion and anything unexpected become codes.
+// While the diagnostic log is on, each call leaves a line with its result.
 template <typename F>
-NrkStatus Guard(F&& body) {
+NrkStatus Guard(F&& body, const char* function = __builtin_FUNCTION()) {
+  NrkStatus rc;
   try {
-    return body();
+    rc = body();
   } catch (const std::bad_alloc&) {
-    return NRK_ERR_NO_MEMORY;
+    rc = NRK_ERR_NO_MEMORY;
   } catch (...) {
-    return NRK_ERR_PROCESSING;
+    rc = NRK_ERR_PROCESSING;
   }
+  DIAG_LOG("Norrik", "%s -> %d", function, rc);
+  return rc;
 }
 
 NrkStatus SessionOf(NrkCameraBlock* camera, NrkSession*& s) {
