@@ -213,16 +213,10 @@ void CCameraConnection::DetachWindow(CWnd* window, BOOL destroy) {
 }
 
 void CCameraConnection::ProbePorts() {
-  m_portAvailable[0] = 1;
-  for (int n = 1; n <= 4; ++n) {
-    char name[16];
-    wsprintfA(name, "COM%ld", static_cast<long>(n));
-    HANDLE port = CreateFileA(name, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
-    m_portAvailable[n] = 0;
-    if (port != INVALID_HANDLE_VALUE) {
-      m_portAvailable[n] = SetupComm(port, 2048, 2048) ? 1 : 0;
-      CloseHandle(port);
-    }
+  // Only the camera driver touches a port: it lists and probes the system's.
+  if (Nrk().ProbePorts(m_portAvailable, kPortEntries) != 0) {
+    std::fill(std::begin(m_portAvailable), std::end(m_portAvailable), 0);
+    m_portAvailable[0] = 1;
   }
 }
 

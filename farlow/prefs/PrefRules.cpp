@@ -16,15 +16,20 @@ using settings::kSpeeds;
 constexpr size_t kTypedChars = 5;
 }  // namespace
 
-std::vector<int> OfferedPorts(const uint8_t available[5]) {
+std::vector<int> OfferedPorts(const uint8_t* available, size_t count) {
   std::vector<int> ports;
-  for (int n = 0; n < 5; ++n)
-    if (available[n]) ports.push_back(n);
+  for (size_t n = 0; n < count; ++n)
+    if (available[n]) ports.push_back(static_cast<int>(n));
   return ports;
 }
 
+std::string PortName(int n, const std::string& comOneText) {
+  const size_t one = comOneText.rfind('1');
+  if (one == std::string::npos) return comOneText + " " + std::to_string(n);
+  return comOneText.substr(0, one) + std::to_string(n) + comOneText.substr(one + 1);
+}
+
 int PortEntryFor(const std::vector<int>& offered, int port) {
-  if (port < 0 || port > 4) return 0;
   for (size_t i = 0; i < offered.size(); ++i)
     if (offered[i] == port) return static_cast<int>(i);
   return 0;

@@ -46,6 +46,7 @@ namespace norrik {
 namespace {
 
 ChannelOpener gOpener = &OpenSerialPort;
+PortLister gLister = &ListSerialPorts;
 std::set<NrkSession*> gSessions;  // live sessions: a stale or foreign pointer is refused
 
 // Runs a function body; memory exhaustion and anything unexpected become codes.
@@ -447,6 +448,7 @@ bool Finite(double v) { return std::isfinite(v); }
 }  // namespace
 
 void SetChannelOpener(ChannelOpener opener) { gOpener = opener ? opener : &OpenSerialPort; }
+void SetPortLister(PortLister lister) { gLister = lister ? lister : &ListSerialPorts; }
 
 }  // namespace norrik
 
@@ -454,7 +456,6 @@ using namespace norrik;
 
 namespace {
 
-constexpr int kSearchPorts = 4;     // the ports an automatic search tries
 constexpr int kOpenAttempts = 4;    // hellos sent to a given port
 constexpr int kSearchAttempts = 2;  // hellos sent to each port while searching
 
@@ -533,19 +534,23 @@ NrkStatus NRKAPI NrkOpenCamera(NrkCameraBlock* camera) {
       return NRK_OK;
     }
     const uint32_t bps = static_cast<uint32_t>(camera->speed) * 100u;
-    if (camera->speed <= 0 || !IsValidSpeed(bps) || camera->port < 0 || camera->port > 255) return NRK_ERR_PARAM;
+    if (camera->speed <= 0 || !IsValidSpeed(bps) || camera->port < 0 || camera->port > kMaxSerialPort)
+      return NRK_ERR_PARAM;
+    DIAG_LOG("Norrik", "opening the camera on %s%ld at %lu bit/s", camera->port ? "COM" : "every port (search)",
+             static_cast<long>(camera->port), static_cast<unsigned long>(bps));
     std::unique_ptr<ByteChannel> channel;
     std::unique_ptr<Link> link;
     HelloReply hello;
     if (camera->port != 0) {
       rc = Connect(camera->port, bps, kOpenAttempts, channel, link, hello);
     } else {
-      // Port 0 asks for a search: COM1 to COM4 in turn, the first camera that
-      // answers is taken. A port that cannot be opened is passed over quickly;
-      // the result is the last failure of a port that opened, if any did.
+      // Port 0 asks for a search: the system's ports in number order, the first
+      // camera that answers is taken. A port that cannot be opened is passed
+      // over quickly; the result is the last failure of a port that opened, if any did.
       rc = NRK_ERR_PORT;
-      for (int port = 1; port <= kSearchPorts; ++port) {
+      for (int port : norrik::gLister()) {
         const NrkStatus one = Connect(port, bps, kSearchAttempts, channel, link, hello);
+        DIAG_LOG("Norrik", "search: COM%d -> %d", port, one);
         if (one == NRK_OK) {
           rc = NRK_OK;
           break;
@@ -566,6 +571,20 @@ NrkStatus NRKAPI NrkOpenCamera(NrkCameraBlock* camera) {
     s->damagePerByte = 0;
     s->mode = NRK_MODE_CAMERA;
     s->cameraOpen = true;
+    return NRK_OK;
+  });
+}
+
+NrkStatus NRKAPI NrkProbePorts(uint8_t* available, int32_t count) {
+  return Guard([&]() -> NrkStatus {
+    if (!available || count < 1) return NRK_ERR_PARAM;
+    std::memset(available, 0, static_cast<size_t>(count));
+    available[0] = 1;  // the search is always offered
+    for (int port : norrik::gLister()) {
+      if (port >= count) break;
+      available[port] = ProbeSerialPort(port) ? 1 : 0;
+      DIAG_LOG("Norrik", "port COM%d %s", port, available[port] ? "opens" : "does not open");
+    }
     return NRK_OK;
   });
 }

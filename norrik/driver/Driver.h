@@ -1,7 +1,8 @@
-// Hooks of the driver that its tests use: the function that opens a line.
+// Hooks of the driver that its tests use: the functions that list and open lines.
 #pragma once
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "norrik/protocol/Link.h"
 
@@ -10,5 +11,10 @@ namespace norrik {
 using ChannelOpener = std::unique_ptr<proto::ByteChannel> (*)(int port, int16_t& status);
 // Replaces how NrkOpenCamera opens its line (null: the serial port again).
 void SetChannelOpener(ChannelOpener opener);
+
+using PortLister = std::vector<int> (*)();
+// Replaces the list of ports that a search tries and NrkProbePorts probes (null:
+// the system's serial ports again).
+void SetPortLister(PortLister lister);
 
 }  // namespace norrik

@@ -298,14 +298,24 @@ std::unique_ptr<ByteChannel> OpenSearched(int port, int16_t& status) {
   return nullptr;
 }
 
-TEST_F(DriverHostTest, PortZeroSearchesComOneToFour) {
+// The ports the system lists for a search.
+std::vector<int> gListed;
+std::vector<int> ListedPorts() { return gListed; }
+
+TEST_F(DriverHostTest, PortZeroSearchesTheSystemsPortsInOrder) {
   norrik::SetChannelOpener(&OpenSearched);
-  struct Case { const char* ports; NrkStatus rc; const char* tried; } cases[] = {
-      {"--c-", NRK_OK, "123"},  {"dc--", NRK_OK, "12"},          {"c---", NRK_OK, "1"},
-      {"---c", NRK_OK, "1234"}, {"----", NRK_ERR_PORT, "1234"}, {"d-d-", NRK_ERR_NO_ANSWER, "1234"},
-      {"----c", NRK_ERR_PORT, "1234"},  // COM5 is not searched
+  norrik::SetPortLister(&ListedPorts);
+  const std::vector<int> first4 = {1, 2, 3, 4};
+  struct Case { std::vector<int> listed; const char* ports; NrkStatus rc; const char* tried; } cases[] = {
+      {first4, "--c-", NRK_OK, "123"},  {first4, "dc--", NRK_OK, "12"},          {first4, "c---", NRK_OK, "1"},
+      {first4, "---c", NRK_OK, "1234"}, {first4, "----", NRK_ERR_PORT, "1234"}, {first4, "d-d-", NRK_ERR_NO_ANSWER, "1234"},
+      {first4, "----c", NRK_ERR_PORT, "1234"},  // COM5 is not the system's
+      {{3, 7, 12}, "-----------c", NRK_OK, "3712"},  // beyond COM4, in number order
+      {{3, 7, 12}, "------c----c", NRK_OK, "37"},
+      {{}, "c", NRK_ERR_PORT, ""},  // a machine without serial ports
   };
   for (const Case& c : cases) {
+    gListed = c.listed;
     gPorts = c.ports;
     gTried.clear();
     block.port = 0;
@@ -320,6 +330,7 @@ TEST_F(DriverHostTest, PortZeroSearchesComOneToFour) {
   block.port = 3;  // a port given by number is the only one tried
   EXPECT_EQ(NrkOpenCamera(&block), NRK_OK);
   EXPECT_EQ(gTried, "3");
+  norrik::SetPortLister(nullptr);
 }
 
 // Callers size the thumbnail buffer from an information call without the
