@@ -536,8 +536,11 @@ NrkStatus NRKAPI NrkOpenCamera(NrkCameraBlock* camera) {
     const uint32_t bps = static_cast<uint32_t>(camera->speed) * 100u;
     if (camera->speed <= 0 || !IsValidSpeed(bps) || camera->port < 0 || camera->port > kMaxSerialPort)
       return NRK_ERR_PARAM;
-    DIAG_LOG("Norrik", "opening the camera on %s%ld at %lu bit/s", camera->port ? "COM" : "every port (search)",
-             static_cast<long>(camera->port), static_cast<unsigned long>(bps));
+    if (camera->port)
+      DIAG_LOG("Norrik", "opening the camera on COM%ld at %lu bit/s", static_cast<long>(camera->port),
+               static_cast<unsigned long>(bps));
+    else
+      DIAG_LOG("Norrik", "searching every port for the camera, at %lu bit/s", static_cast<unsigned long>(bps));
     std::unique_ptr<ByteChannel> channel;
     std::unique_ptr<Link> link;
     HelloReply hello;
