@@ -21,6 +21,10 @@ struct CameraFaults {
   uint32_t maxSpeed = 230400;  // the camera refuses faster speeds
   int battery = -1;            // battery gauge step to report (-1: the stored one): 0 full, 1 half, 2 low
   bool flatBattery = false;    // too low to shoot: the gauge shows low and taking a picture is refused
+  // The next take or delete runs, and then the cable is pulled as its reply
+  // goes out: the reply is lost and the camera waits for a new session.
+  bool loseTakeReply = false;
+  bool loseDeleteReply = false;
 };
 
 // A camera that lies, for the driver's tests: replies that do not fit what was
@@ -33,8 +37,10 @@ struct HostileFaults {
   int foreignCode = 0;         // every command is refused with this code (0: none)
   bool bogusLengths = false;   // counts and sizes inside replies disagree with their payloads
   int pieceExtra = 0;          // burst pieces carry this many bytes more than asked for
+  bool emptyRecords = false;   // picture records give a size of 0 bytes
   bool Any() const {
-    return extraNames || extraAlbums || thumbWidth || thumbHeight || foreignCode || bogusLengths || pieceExtra;
+    return extraNames || extraAlbums || thumbWidth || thumbHeight || foreignCode || bogusLengths || pieceExtra ||
+           emptyRecords;
   }
 };
 
@@ -72,6 +78,9 @@ class CameraModel {
 
   // Line speed the camera switches to once its reply to a hello has gone out; 0: none.
   uint32_t TakePendingSpeed() { uint32_t s = pendingSpeed_; pendingSpeed_ = 0; return s; }
+  // True once after a take or delete whose reply the lose faults swallow: the
+  // line drops that reply and the session.
+  bool TakeLostReply() { bool l = replyLost_; replyLost_ = false; return l; }
   // Bytes of picture data sent since the model was made (for the cut-line fault).
   uint64_t bulkBytesSent() const { return bulkBytes_; }
   const Memory& memory(int m) const { return memories_[m & 1]; }
@@ -117,6 +126,7 @@ class CameraModel {
   bool cardPresent_ = true;
   int batteryLevel_ = 0;       // gauge step, kBatteryFull to kBatteryLow
   uint32_t pendingSpeed_ = 0;
+  bool replyLost_ = false;
   uint64_t bulkBytes_ = 0;
   std::string cachedFile_;
   std::vector<uint8_t> cachedData_;

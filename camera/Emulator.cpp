@@ -75,7 +75,9 @@ void Usage() {
                "        too_many_albums=1 max_speed=BPS battery=STEP(0-2) flat_battery=1 seed=N\n"
                "        restart=N (a new N restarts the camera from its state folder)\n"
                "        flood_ms=MS; a lying camera: extra_names=N extra_albums=N thumb_width=W\n"
-               "        thumb_height=H foreign_code=C bogus_lengths=1 piece_extra=N\n");
+               "        thumb_height=H foreign_code=C bogus_lengths=1 piece_extra=N empty_records=1\n"
+               "        lose_take_reply=1 lose_delete_reply=1 (the next take or delete runs, its reply\n"
+               "        is lost with the session)\n");
 }
 
 bool ParseOptions(int argc, char** argv, Options& o) {
@@ -319,6 +321,15 @@ int main(int argc, char** argv) {
     line.DamageRequest(in.data(), static_cast<size_t>(n));
     out.clear();
     responder.Feed(in.data(), static_cast<size_t>(n), out, handler);
+    if (camera.TakeLostReply()) {
+      // The cable was pulled as the reply went out: nothing arrives, and the
+      // camera, plugged back, waits for a hello at the opening speed.
+      out.clear();
+      sessionLost = true;
+      responder.Reset();
+      speed = norrik::proto::kOpeningSpeed;
+      pacer.SetSpeed(o.pacing ? speed : 0);
+    }
     if (out.empty()) continue;
     if (faults.delayMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(faults.delayMs));
     if (faults.floodMs > 0) {

@@ -287,7 +287,8 @@ NrkStatus GetInfo(NrkSession* s, int32_t memory, int32_t album, int32_t picture,
   rc = s->link->Exchange(kGetInfo, w.bytes, reply, 300, 100);
   if (rc != NRK_OK) return rc;
   if (!DecodePictureRecord(reply, r)) return NRK_ERR_PROTOCOL;
-  if (r.nativeSize > kMaxNativeSize) return NRK_ERR_PROTOCOL;
+  // A picture without data is no more a picture of this camera than one too large.
+  if (r.nativeSize == 0 || r.nativeSize > kMaxNativeSize) return NRK_ERR_PROTOCOL;
   r.number = static_cast<int16_t>(picture);  // numbered as the caller addressed it
   return NRK_OK;
 }
@@ -605,6 +606,30 @@ NrkStatus NRKAPI NrkCloseCamera(NrkCameraBlock* camera) {
     return NRK_OK;
   });
 }
+
+namespace {
+
+// What the camera holds, as its status tells: pictures in each memory, and
+// pictures taken over its life.
+struct CameraCounts {
+  int pictures[2] = {0, 0};
+  int64_t taken = 0;
+};
+
+NrkStatus ReadCounts(NrkSession* s, CameraCounts& counts) {
+  std::vector<uint8_t> reply;
+  const NrkStatus rc = Converse(s, true, [&] { return s->link->Exchange(kGetStatus, {}, reply, 108); });
+  if (rc != NRK_OK) return rc;
+  if (reply.size() != sizeof(NrkStatus48) + sizeof(NrkStatus60)) return NRK_ERR_PROTOCOL;
+  NrkStatus48 a;
+  std::memcpy(&a, reply.data(), sizeof a);
+  counts.pictures[0] = a.picturesInMemory;
+  counts.pictures[1] = a.picturesOnCard;
+  counts.taken = a.picturesTaken;
+  return NRK_OK;
+}
+
+}  // namespace
 
 NrkStatus NRKAPI NrkGetStatus(NrkCameraBlock* camera, NrkStatus48* status48, NrkStatus60* status60) {
   return Guard([&]() -> NrkStatus {
@@ -969,13 +994,26 @@ NrkStatus NRKAPI NrkGetNativePicture(NrkCameraBlock* camera, int32_t memory, int
 NrkStatus NRKAPI NrkDeletePicture(NrkCameraBlock* camera, int32_t memory, int32_t album, int32_t picture) {
   return Guard([&]() -> NrkStatus {
     NrkSession* s = nullptr;
-    const NrkStatus rc = CameraOf(camera, s);
+    NrkStatus rc = CameraOf(camera, s);
     if (rc != NRK_OK) return rc;
     if (CheckAddress(memory, album, picture) != NRK_OK) return NRK_ERR_PARAM;
     ByteWriter w;
     EncodeAddress(w, AddressOf(memory, album, picture));
     std::vector<uint8_t> reply;
-    return Converse(s, false, [&] { return s->link->Exchange(kDelete, w.bytes, reply, 0, 500); });
+    // The count before, so that a delete whose answer is lost can be told apart
+    // from one that never ran.
+    CameraCounts before;
+    rc = ReadCounts(s, before);
+    if (rc != NRK_OK) return rc;
+    rc = Converse(s, false, [&] { return s->link->Exchange(kDelete, w.bytes, reply, 0, 500); });
+    if (!IsLineFailure(rc) || s->lost) return rc;
+    // The session came back: the camera says whether the picture went.
+    CameraCounts after;
+    if (ReadCounts(s, after) != NRK_OK) return rc;
+    const bool ran = after.pictures[memory] == before.pictures[memory] - 1;
+    DIAG_LOG("Norrik", "the answer to a delete was lost: memory %ld holds %d pictures, %d before: %s", static_cast<long>(memory),
+             after.pictures[memory], before.pictures[memory], ran ? "it was deleted" : "it was not deleted");
+    return ran ? static_cast<NrkStatus>(NRK_OK) : rc;
   });
 }
 
@@ -988,10 +1026,31 @@ NrkStatus NRKAPI NrkTakePicture(NrkCameraBlock* camera, int32_t card, int32_t re
     ByteWriter w;
     w.U8(card ? 1 : 0);
     std::vector<uint8_t> reply;
+    const int memory = card ? NRK_MEMORY_CARD : NRK_MEMORY_CAMERA;
+    // The counts before, so that a take whose answer is lost can be told apart
+    // from one that never ran.
+    CameraCounts before;
+    rc = ReadCounts(s, before);
+    if (rc != NRK_OK) return rc;
     // The camera shoots and compresses.
     rc = Converse(s, false, [&] { return s->link->Exchange(kTake, w.bytes, reply, 300, 5000); });
-    if (rc != NRK_OK) return rc;
     PictureRecord r;
+    if (IsLineFailure(rc) && !s->lost) {
+      // The session came back: the camera says whether it took the picture,
+      // and the newest picture of the memory is the one it took.
+      CameraCounts after;
+      const NrkStatus counted = ReadCounts(s, after);
+      const bool ran = counted == NRK_OK && after.taken > before.taken && after.pictures[memory] > before.pictures[memory];
+      DIAG_LOG("Norrik", "the answer to a take was lost: memory %d holds %d pictures, %d before: %s", memory,
+               counted == NRK_OK ? after.pictures[memory] : -1, before.pictures[memory],
+               ran ? "it was taken" : "it was not taken");
+      if (!ran) return rc;
+      rc = Converse(s, true, [&] { return GetInfo(s, memory, NRK_ALBUM_ANY, after.pictures[memory], r); });
+      if (rc != NRK_OK) return rc;
+      FillFromRecord(s, r, r.album, info, extended);
+      return NRK_OK;
+    }
+    if (rc != NRK_OK) return rc;
     if (!DecodePictureRecord(reply, r)) return NRK_ERR_PROTOCOL;
     FillFromRecord(s, r, r.album, info, extended);
     return NRK_OK;

@@ -73,6 +73,12 @@ class LoopbackLine final : public norrik::proto::ByteChannel {
                       sessionLost_ = false;
                       camera_.Handle(rq, rp);
                     });
+    if (camera_.TakeLostReply()) {
+      // The line drops the reply and the session with it.
+      sessionLost_ = true;
+      responder_.Reset();
+      return true;
+    }
     if (out.empty()) return true;
     if (dropReplies > 0) {
       --dropReplies;

@@ -302,6 +302,53 @@ std::unique_ptr<ByteChannel> OpenSearched(int port, int16_t& status) {
 std::vector<int> gListed;
 std::vector<int> ListedPorts() { return gListed; }
 
+// A take or delete whose answer is lost with the session: once the session is
+// back, the driver asks the camera whether the command ran, and answers as the
+// camera holds it. A camera that stays silent leaves the failure and nothing done.
+TEST_F(DriverHostTest, LostAnswerToTakeOrDeleteIsFoundOutFromTheCamera) {
+  NrkStatus48 s48{};
+  NrkStatus60 s60{};
+  ASSERT_EQ(NrkGetStatus(&block, &s48, &s60), NRK_OK);
+  const int before = s48.picturesInMemory;
+  camera->faults.loseTakeReply = true;
+  ThumbnailInfo ti{};
+  ExtendedInfo ext{};
+  ASSERT_EQ(NrkTakePicture(&block, 0, 0, &ti, &ext), NRK_OK);
+  ASSERT_EQ(NrkGetStatus(&block, &s48, &s60), NRK_OK);
+  EXPECT_EQ(s48.picturesInMemory, before + 1);
+  EXPECT_EQ(camera->memory(0).pictures.size(), static_cast<size_t>(before + 1));
+  // The record given back is the new picture's.
+  EXPECT_EQ(std::string(ext.name), camera->memory(0).pictures.back().name);
+  EXPECT_GT(ti.nativeSize, 0);
+
+  camera->faults.loseDeleteReply = true;
+  const std::string gone = camera->memory(0).pictures.back().name;
+  ASSERT_EQ(NrkDeletePicture(&block, 0, NRK_ALBUM_ANY, before + 1), NRK_OK);
+  ASSERT_EQ(NrkGetStatus(&block, &s48, &s60), NRK_OK);
+  EXPECT_EQ(s48.picturesInMemory, before);
+  for (const auto& p : camera->memory(0).pictures) EXPECT_NE(p.name, gone);
+
+  line->silent = true;  // nothing is heard, nothing runs
+  EXPECT_EQ(NrkTakePicture(&block, 0, 0, &ti, nullptr), NRK_ERR_NO_ANSWER);
+  EXPECT_EQ(NrkDeletePicture(&block, 0, NRK_ALBUM_ANY, 1), NRK_ERR_NO_ANSWER);
+  line->silent = false;
+  ASSERT_EQ(NrkGetStatus(&block, &s48, &s60), NRK_OK);
+  EXPECT_EQ(s48.picturesInMemory, before);
+}
+
+// A picture record of 0 bytes is a reply that does not fit, for every call that reads one.
+TEST_F(DriverHostTest, PictureRecordOfNoBytesIsAReplyThatDoesNotFit) {
+  camera->hostile.emptyRecords = true;
+  ThumbnailInfo ti{};
+  EXPECT_EQ(NrkGetCameraPictInfo(&block, 0, NRK_ALBUM_ANY, 1, 0, &ti, nullptr), NRK_ERR_PROTOCOL);
+  std::vector<uint8_t> native(1024);
+  NrkBuffer nb{native.data(), static_cast<int32_t>(native.size()), {0, 0}};
+  ti.number = 1;
+  EXPECT_EQ(NrkGetNativePicture(&block, 0, NRK_ALBUM_ANY, &ti, &nb, nullptr), NRK_ERR_PROTOCOL);
+  camera->hostile.emptyRecords = false;
+  EXPECT_EQ(NrkGetCameraPictInfo(&block, 0, NRK_ALBUM_ANY, 1, 0, &ti, nullptr), NRK_OK);
+}
+
 TEST_F(DriverHostTest, PortZeroSearchesTheSystemsPortsInOrder) {
   norrik::SetChannelOpener(&OpenSearched);
   norrik::SetPortLister(&ListedPorts);
