@@ -442,6 +442,63 @@ TEST_F(Camera, FlatBatteryTakeIsReportedToTheUser) {
   EXPECT_EQ(w.singleShown, 0);
 }
 
+// A take whose answer is lost as the cable is pulled: once the session is
+// back the camera is asked, and the picture it took is shown, as the camera
+// holds it, with no error for the user.
+TEST_F(Camera, TakeWhoseAnswerIsLostShowsThePictureTheCameraTook) {
+  StandInAcquireWindow& w = Window();
+  const int before = Status().picturesOnCard;
+  SetFaults("lose_take_reply=1\n");
+  ASSERT_EQ(connection->GetPictures(&w, kGetTakePicture), 0);
+  SetFaults("");
+  EXPECT_EQ(Status().picturesOnCard, before + 1);
+  ASSERT_EQ(connection->m_identities.size(), 1u);
+  EXPECT_EQ(connection->m_identities[0], "0m=1,a=0,p=1,n=");
+  EXPECT_EQ(w.singleShown, 1);
+  EXPECT_TRUE(w.m_picture.Loaded());
+}
+
+// A delete whose answer is lost: the camera is asked, the picture is gone from
+// it and from the window's list, and the user gets no error.
+TEST_F(Camera, EraseWhoseAnswerIsLostRemovesThePictureFromTheList) {
+  StandInAcquireWindow& w = Window();
+  connection->cameraChoice = {Entry(0, 0, 1), Entry(0, 0, 2)};
+  ASSERT_EQ(connection->GetPictures(&w, kGetFromCamera), 0);
+  ASSERT_EQ(connection->m_pictures.size(), 2u);
+  std::vector<CameraPictureEntry> erase = {Entry(0, 0, 2)};
+  std::strcpy(erase[0].pictureName, connection->m_pictures[1]->m_info.pictureName);
+  connection->cameraChoice = erase;
+  connection->confirmAnswer = IDOK;
+  const NrkStatus48 before = Status();
+  SetFaults("lose_delete_reply=1\n");
+  EXPECT_EQ(connection->ErasePictures(&w, TRUE), 0);
+  SetFaults("");
+  EXPECT_EQ(Status().picturesInMemory, before.picturesInMemory - 1);
+  EXPECT_EQ(connection->m_pictures.size(), 1u);
+  EXPECT_EQ(w.m_bPicturesRemoved, 1);
+}
+
+// A picture record of 0 bytes: a camera fault (the Communication Error
+// dialog), not "Insufficient memory.", with the window and without it.
+TEST_F(Camera, PictureRecordOfNoBytesIsACameraFault) {
+  SetFaults("empty_records=1\n");
+  EXPECT_EQ(UIZPTNotUIWindow(-1, &NotUIDone), 1);
+  EXPECT_EQ(g_doneCalls, 0);
+  StandInAcquireWindow& w = Window();
+  connection->cameraChoice = {Entry(0, 0, 1)};
+  const int16_t rc = connection->GetPictures(&w, kGetFromCamera);
+  EXPECT_EQ(rc, NRK_ERR_PROTOCOL);
+  {
+    DialogWatcher watcher;
+    connection->ReportError(&w, rc);
+    ASSERT_EQ(watcher.seen.size(), 1u);
+    EXPECT_EQ(watcher.seen[0].caption, "Communication Error");
+  }
+  EXPECT_EQ(w.singleShown, 0);
+  SetFaults("");
+  EXPECT_EQ(UIZPTNotUIWindow(-1, &NotUIDone), 0);
+}
+
 // Erasing: the highest numbers first, each picture once, and a listed
 // picture's thumbnail goes with it.
 TEST_F(Camera, EraseRemovesExactlyTheChosenPicturesHighestFirst) {
