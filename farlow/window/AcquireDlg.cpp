@@ -407,6 +407,7 @@ void CAcquireDlg::OnGetPictures(int mode) {
   if (rc == 0 || rc == kErrUserCancelled) return;
   // A command that failed half way may have changed the list or kept the old
   // picture: the buttons follow what the window really holds.
+  if (c->m_pictures.empty()) c->m_selectedCount = 0;
   if (m_displayMode == 1) {
     RefreshView(FALSE);
     InvalidatePane(TRUE);
