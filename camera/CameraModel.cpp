@@ -18,6 +18,9 @@
 #include "norrik/imaging/Imaging.h"
 #include "norrik/zpt/PictureRecords.h"
 #include "norrik/zpt/Zpt.h"
+#include "norrik/protocol/Packed.h"
+#include "Photographs.h"
+#include "Thumbnails.h"
 
 namespace tamber {
 
@@ -137,24 +140,6 @@ bool ValidClock(const int16_t* w) {
 
 namespace {
 
-// A new picture's ZPT data: a recognisable scene for the seed and its attributes.
-bool MakePicture(uint32_t seed, int quality, bool flash, const std::tm& now, const char* name,
-                 std::vector<uint8_t>& data) {
-  img::Image scene;
-  if (img::MakeScene(seed, kPictureWidth, kPictureHeight, scene) != img::Status::Ok) return false;
-  zpt::WriteRequest req;
-  req.cameraType = zpt::kCameraTamber;
-  req.image = &scene;
-  req.attributes.taken = {now.tm_year + 1900, now.tm_mon + 1, now.tm_mday, now.tm_hour, now.tm_min, now.tm_sec};
-  req.attributes.flash = flash;
-  req.attributes.quality = quality;
-  req.attributes.exposureMicroseconds = 1000000 / (60 + 5 * (seed % 20));
-  req.attributes.apertureTenths = static_cast<uint16_t>(28 + 4 * (seed % 5));
-  req.attributes.whiteBalance = zpt::DefaultWhiteBalanceSets();
-  req.attributes.name = name;
-  return zpt::Write(req, data) == zpt::Status::Ok;
-}
-
 std::string PictureName(uint32_t number) {
   char name[16];
   std::snprintf(name, sizeof name, "TMB%05u.ZPT", number % 100000);
@@ -171,6 +156,31 @@ bool IsValidAlbumName(const std::string& name) {
     if (!ok || c == 0) return false;
   }
   return true;
+}
+
+// A new picture's ZPT data: the next photograph, or a recognisable chart for
+// the seed, and its attributes.
+bool CameraModel::MakePicture(uint32_t seed, int quality, bool flash, const std::tm& now, const char* name,
+                              std::vector<uint8_t>& data) const {
+  img::Image scene;
+  bool made = false;
+  if (!photos_.empty()) {
+    std::string error;
+    made = LoadPhotograph(photos_[(seed - 1) % photos_.size()], kPictureWidth, kPictureHeight, scene, error);
+    if (!made) std::fprintf(stderr, "tamber-camera: %s; the chart instead\n", error.c_str());
+  }
+  if (!made && img::MakeScene(seed, kPictureWidth, kPictureHeight, scene) != img::Status::Ok) return false;
+  zpt::WriteRequest req;
+  req.cameraType = zpt::kCameraTamber;
+  req.image = &scene;
+  req.attributes.taken = {now.tm_year + 1900, now.tm_mon + 1, now.tm_mday, now.tm_hour, now.tm_min, now.tm_sec};
+  req.attributes.flash = flash;
+  req.attributes.quality = quality;
+  req.attributes.exposureMicroseconds = 1000000 / (60 + 5 * (seed % 20));
+  req.attributes.apertureTenths = static_cast<uint16_t>(28 + 4 * (seed % 5));
+  req.attributes.whiteBalance = zpt::DefaultWhiteBalanceSets();
+  req.attributes.name = name;
+  return zpt::Write(req, data) == zpt::Status::Ok;
 }
 
 uint32_t Memory::Used() const {
@@ -196,6 +206,7 @@ bool CameraModel::Load(std::string& error) {
       error = "cannot write the state folder " + dir_;
       return false;
     }
+    workMs_ = 0;  // no request waits for the first writes
     return true;
   }
   std::string line;
@@ -325,6 +336,7 @@ bool CameraModel::Check(std::string& error) {
 }
 
 bool CameraModel::Save() {
+  workMs_ += faults.busyMs;  // a slow memory: every write takes this long
   std::ostringstream o;
   NrkCameraConfig c;
   std::memcpy(&c, settings_, sizeof c);
@@ -532,6 +544,9 @@ void CameraModel::Handle(const Frame& request, std::vector<Frame>& replies) {
       if (rc == NRK_OK) return;
       replies.resize(1);
       break;
+    case kPack:
+      rc = agreed_ & kCapPackedPictures ? DoPack(in, out) : static_cast<int16_t>(NRK_ERR_UNSUPPORTED);
+      break;
     case kDelete:
       rc = DoDelete(in);
       if (rc == NRK_OK && faults.loseDeleteReply) {
@@ -610,6 +625,13 @@ int16_t CameraModel::DoHello(ByteReader& in, std::vector<uint8_t>& out) {
   const uint32_t speed = in.U32();
   in.U16();
   if (!in.ok()) return NRK_ERR_PARAM;
+  // A driver that knows capabilities offers its own after the version; an
+  // older one sends none, and gets the reply of the first protocol.
+  size_t rest = 0;
+  in.Rest(rest);
+  if (faults.strictHello && rest != 0) return NRK_ERR_PARAM;
+  const bool offered = rest >= 4 && faults.capabilities != 0;
+  const uint32_t offer = offered ? in.U32() : 0;
   if (!IsValidSpeed(speed) || speed > faults.maxSpeed) return NRK_ERR_SPEED;
   HelloReply h;
   h.speed = speed;
@@ -617,7 +639,11 @@ int16_t CameraModel::DoHello(ByteReader& in, std::vector<uint8_t>& out) {
   h.firmware = 0x0104;
   h.maxPayload = static_cast<uint16_t>(kMaxPayload);
   h.identity = "ORVANE TAMBER 1.04";
+  h.hasCapabilities = offered;
+  h.capabilities = faults.capabilities;
   out = EncodeHelloReply(h);
+  agreed_ = offer & faults.capabilities;
+  firstPiece_ = 0;
   pendingSpeed_ = speed;
   return NRK_OK;
 }
@@ -756,23 +782,116 @@ int16_t CameraModel::DoGetNames(ByteReader& in, std::vector<uint8_t>& out) {
 
 int16_t CameraModel::DoGetInfo(ByteReader& in, std::vector<uint8_t>& out) {
   const PictureAddress a = DecodeAddress(in);
-  const bool thumbnail = in.U8() != 0;
+  const uint8_t want = in.U8();
   if (!in.ok()) return NRK_ERR_PARAM;
+  // The JPEG thumbnail only for a driver that agreed to it; an older camera
+  // reads any non-zero byte as "with pixels".
+  const bool jpeg = want == kThumbJpeg && (agreed_ & kCapJpegThumbnails);
   int index = 0;
   const int rc = Locate(a, index);
   if (rc != NRK_OK) return static_cast<int16_t>(rc);
   PictureRecord r;
-  const int16_t d = Describe(a.memory, index, thumbnail, r);
+  const int16_t d = Describe(a.memory, index, want != kThumbNone, r);
   if (d != NRK_OK) return d;
+  if (jpeg) {
+    img::Image thumb;
+    thumb.width = r.thumbWidth;
+    thumb.height = r.thumbHeight;
+    thumb.rgb = std::move(r.thumbnail);
+    r.thumbnail.clear();
+    // Made once a picture: the search for the smallest stream takes a few milliseconds.
+    const std::string& file = memories_[a.memory].pictures[static_cast<size_t>(index)].file;
+    auto cached = thumbJpegs_.find(file);
+    if (cached != thumbJpegs_.end() && !hostile.Any()) {
+      r.thumbnailJpeg = cached->second;
+    } else {
+      if (!EncodeThumbnailJpeg(thumb, r.thumbnailJpeg)) return NRK_ERR_STORAGE;
+      if (!hostile.Any()) thumbJpegs_[file] = r.thumbnailJpeg;
+    }
+    if (hostile.thumbJpegLie == 1) {
+      r.thumbnailJpeg.resize(r.thumbnailJpeg.size() * 2 / 3);
+    } else if (hostile.thumbJpegLie == 2) {
+      for (size_t i = r.thumbnailJpeg.size() / 2; i < r.thumbnailJpeg.size() - 2; i += 7) r.thumbnailJpeg[i] ^= 0x5A;
+    } else if (hostile.thumbJpegLie == 3) {
+      img::Image other;
+      img::MakeScene(9, 96, 64, other);
+      EncodeThumbnailJpeg(other, r.thumbnailJpeg);
+    }
+  }
   out = EncodePictureRecord(r);
+  return NRK_OK;
+}
+
+int16_t CameraModel::Packed(const StoredPicture& sp, const std::vector<uint8_t>*& packed) {
+  packed = &packedData_;
+  if (packedFile_ == sp.file && packedLie_ == hostile.packedLie) return NRK_OK;
+  const std::vector<uint8_t>* data = PictureData(sp);
+  if (!data) return NRK_ERR_STORAGE;
+  zpt::Picture pic;
+  if (zpt::Parse(data->data(), data->size(), pic) != zpt::Status::Ok) return NRK_ERR_STORAGE;
+  packedData_.clear();
+  packedFile_ = sp.file;
+  packedLie_ = hostile.packedLie;
+  if (pic.coding != zpt::ImageCoding::Raw) return NRK_OK;  // JPEG pictures travel as they are
+  PackedRows rows;
+  rows.offset = static_cast<uint32_t>(pic.imageData - data->data());
+  rows.rowBytes = static_cast<uint32_t>(pic.width) * 3;
+  rows.rows = static_cast<uint32_t>(pic.height);
+  if (!PackPicture(data->data(), data->size(), rows, packedData_)) {
+    packedFile_.clear();
+    return NRK_ERR_STORAGE;
+  }
+  switch (hostile.packedLie) {
+    case 1:
+      for (size_t i = kPackedHeaderSize + 64; i < packedData_.size(); i += 4099) packedData_[i] ^= 0x21;
+      break;
+    case 2:
+      packedData_[4] ^= 0x01;
+      break;
+    case 3: {
+      std::vector<uint8_t> other(*data);
+      other[other.size() / 2] ^= 0x01;
+      std::vector<uint8_t> lie;
+      PackPicture(other.data(), other.size(), rows, lie);
+      std::copy(packedData_.begin() + 8, packedData_.begin() + 12, lie.begin() + 8);  // the true CRC-32
+      packedData_ = std::move(lie);
+      break;
+    }
+    case 5:
+      packedData_.insert(packedData_.end(), 100, 0x00);
+      break;
+    default:
+      break;
+  }
+  return NRK_OK;
+}
+
+int16_t CameraModel::DoPack(ByteReader& in, std::vector<uint8_t>& out) {
+  const PictureAddress a = DecodeAddress(in);
+  const uint32_t total = in.U32();
+  if (!in.ok() || !in.atEnd()) return NRK_ERR_PARAM;
+  int index = 0;
+  const int rc = Locate(a, index);
+  if (rc != NRK_OK) return static_cast<int16_t>(rc);
+  const StoredPicture& sp = memories_[a.memory].pictures[static_cast<size_t>(index)];
+  if (sp.size != total) return NRK_ERR_NO_PICTURE;  // changed since the driver asked
+  const std::vector<uint8_t>* packed = nullptr;
+  const int16_t p = Packed(sp, packed);
+  if (p != NRK_OK) return p;
+  ByteWriter w;
+  w.U32(hostile.packedLie == 4 ? total + total / 2 + (1u << 20) : static_cast<uint32_t>(packed->size()));
+  out = std::move(w.bytes);
   return NRK_OK;
 }
 
 int16_t CameraModel::DoReadData(const std::vector<uint8_t>& in, std::vector<Frame>& replies) {
   ReadRequest q;
+  const uint8_t lastPart = agreed_ & kCapPackedPictures ? ReadRequest::kPacked : ReadRequest::kThumbnail;
   if (!DecodeReadRequest(in, q) || q.Bytes() == 0 || q.Bytes() > kMaxBurst || q.piece < kMinPiece ||
-      q.piece > kMaxPiece || q.part > ReadRequest::kThumbnail)
+      q.piece > kMaxPiece || q.part > lastPart)
     return NRK_ERR_PARAM;
+  lastPiece_ = q.piece;
+  if (!firstPiece_) firstPiece_ = q.piece;
   int index = 0;
   const int rc = Locate(q.address, index);
   if (rc != NRK_OK) return static_cast<int16_t>(rc);
@@ -782,6 +901,10 @@ int16_t CameraModel::DoReadData(const std::vector<uint8_t>& in, std::vector<Fram
   if (q.part == ReadRequest::kNative) {
     data = PictureData(sp);
     if (!data) return NRK_ERR_STORAGE;
+  } else if (q.part == ReadRequest::kPacked) {
+    const int16_t p = Packed(sp, data);
+    if (p != NRK_OK) return p;
+    if (data->empty()) return NRK_ERR_PARAM;  // a JPEG picture has no packed form
   } else {
     PictureRecord r;
     const int16_t d = Describe(q.address.memory, index, true, r);
@@ -812,7 +935,7 @@ int16_t CameraModel::DoReadData(const std::vector<uint8_t>& in, std::vector<Fram
   }
   if (replies.empty()) return NRK_ERR_PARAM;
   replies.back().flags = kLast;
-  if (q.part == ReadRequest::kNative) bulkBytes_ += q.Bytes();
+  if (q.part != ReadRequest::kThumbnail) bulkBytes_ += q.Bytes();
   return NRK_OK;
 }
 
@@ -831,6 +954,8 @@ int16_t CameraModel::DoDelete(ByteReader& in) {
   }
   ::unlink((dir_ + "/pictures/" + gone.file).c_str());
   if (cachedFile_ == gone.file) cachedFile_.clear();
+  if (packedFile_ == gone.file) packedFile_.clear();
+  thumbJpegs_.erase(gone.file);
   return NRK_OK;
 }
 

@@ -25,6 +25,11 @@ struct CameraFaults {
   // goes out: the reply is lost and the camera waits for a new session.
   bool loseTakeReply = false;
   bool loseDeleteReply = false;
+  // What the camera can do beyond the first protocol (0: an older camera, whose
+  // hello reply carries no capability word and which knows none of it).
+  uint32_t capabilities = norrik::proto::kAllCapabilities;
+  int busyMs = 0;              // each write to the camera's memory takes this much longer
+  bool strictHello = false;    // an older camera that refuses a hello longer than its own
 };
 
 // A camera that lies, for the driver's tests: replies that do not fit what was
@@ -38,9 +43,17 @@ struct HostileFaults {
   bool bogusLengths = false;   // counts and sizes inside replies disagree with their payloads
   int pieceExtra = 0;          // burst pieces carry this many bytes more than asked for
   bool emptyRecords = false;   // picture records give a size of 0 bytes
+  // JPEG thumbnails that lie: 1 a stream cut short, 2 bytes changed in its
+  // entropy-coded data, 3 a sound stream of another size than 80 x 60.
+  int thumbJpegLie = 0;
+  // Packed pictures that lie: 1 bytes changed inside the deflate stream,
+  // 2 another unpacked size in the header, 3 a sound stream of other bytes
+  // (its CRC-32 that of the true ones), 4 a packed size larger than any
+  // honest one, 5 a packed stream that goes on past its end.
+  int packedLie = 0;
   bool Any() const {
     return extraNames || extraAlbums || thumbWidth || thumbHeight || foreignCode || bogusLengths || pieceExtra ||
-           emptyRecords;
+           thumbJpegLie || packedLie || emptyRecords;
   }
 };
 
@@ -76,11 +89,24 @@ class CameraModel {
   // Answers one request: replies[0] is filled, and a burst adds its further pieces.
   void Handle(const norrik::proto::Frame& request, std::vector<norrik::proto::Frame>& replies);
 
+  // Photographs (JPEG or PPM files) that pictures taken from now on show, in
+  // turn; none: the colour chart.
+  void SetPhotographs(std::vector<std::string> files) { photos_ = std::move(files); }
+
+  // Capabilities agreed with the driver at the last hello.
+  uint32_t agreed() const { return agreed_; }
+  // Milliseconds of work the last request costs beyond its answer's making
+  // (busy_ms per write to memory); the line waits that long before answering.
+  int TakeWorkMs() { int w = workMs_; workMs_ = 0; return w; }
+
   // Line speed the camera switches to once its reply to a hello has gone out; 0: none.
   uint32_t TakePendingSpeed() { uint32_t s = pendingSpeed_; pendingSpeed_ = 0; return s; }
   // True once after a take or delete whose reply the lose faults swallow: the
   // line drops that reply and the session.
   bool TakeLostReply() { bool l = replyLost_; replyLost_ = false; return l; }
+  // The piece size of the last burst asked for, and of the first since the last hello.
+  uint16_t lastPiece() const { return lastPiece_; }
+  uint16_t firstPiece() const { return firstPiece_; }
   // Bytes of picture data sent since the model was made (for the cut-line fault).
   uint64_t bulkBytesSent() const { return bulkBytes_; }
   const Memory& memory(int m) const { return memories_[m & 1]; }
@@ -97,6 +123,9 @@ class CameraModel {
   int16_t DoGetNames(norrik::proto::ByteReader& in, std::vector<uint8_t>& out);
   int16_t DoGetInfo(norrik::proto::ByteReader& in, std::vector<uint8_t>& out);
   int16_t DoReadData(const std::vector<uint8_t>& in, std::vector<norrik::proto::Frame>& replies);
+  int16_t DoPack(norrik::proto::ByteReader& in, std::vector<uint8_t>& out);
+  // The packed form of a stored picture (empty for a JPEG picture), made once.
+  int16_t Packed(const StoredPicture& p, const std::vector<uint8_t>*& packed);
   void Lie(uint8_t command, std::vector<uint8_t>& out) const;
   int16_t DoDelete(norrik::proto::ByteReader& in);
   int16_t DoTake(norrik::proto::ByteReader& in, std::vector<uint8_t>& out);
@@ -108,6 +137,8 @@ class CameraModel {
   const std::vector<uint8_t>* PictureData(const StoredPicture& p);
   bool Save();
   void Seed();
+  bool MakePicture(uint32_t seed, int quality, bool flash, const std::tm& now, const char* name,
+                   std::vector<uint8_t>& data) const;
   // Checks a loaded state for consistency and removes what an interrupted write left.
   bool Check(std::string& error);
   // Stores a new picture (made here, or given in made) as the memory's last.
@@ -130,6 +161,14 @@ class CameraModel {
   uint64_t bulkBytes_ = 0;
   std::string cachedFile_;
   std::vector<uint8_t> cachedData_;
+  std::string packedFile_;
+  std::vector<uint8_t> packedData_;
+  int packedLie_ = 0;  // the lie packedData_ was made with
+  std::map<std::string, std::vector<uint8_t>> thumbJpegs_;  // by picture file
+  std::vector<std::string> photos_;
+  uint32_t agreed_ = 0;
+  int workMs_ = 0;
+  uint16_t lastPiece_ = 0, firstPiece_ = 0;
 };
 
 // Checks an album name: 1-14 characters of A-Z 0-9 space . / : = > ? _

@@ -14,6 +14,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <future>
 #include <cstring>
 #include <fstream>
 #include <random>
@@ -24,6 +25,7 @@
 
 #include "CameraModel.h"
 #include "LineFaults.h"
+#include "Photographs.h"
 #include "norrik/protocol/Responder.h"
 
 namespace {
@@ -60,7 +62,8 @@ class Pacer {
 };
 
 struct Options {
-  std::string prefix, state, control, pidFile;
+  std::string prefix, state, control, pidFile, photos;
+  bool oldCamera = false;
   int com = 0;
   bool pacing = true;
   std::vector<std::string> faults;
@@ -69,15 +72,23 @@ struct Options {
 void Usage() {
   std::fprintf(stderr,
                "usage: tamber-camera --prefix WINEPREFIX --com N --state DIR [--no-pacing]\n"
-               "       [--pid-file FILE] [--control FILE] [--fault KEY=VALUE]...\n"
+               "       [--pid-file FILE] [--control FILE] [--photos DIR] [--old-camera]\n"
+               "       [--fault KEY=VALUE]...\n"
+               "--photos: new pictures (and a new state folder's first six) show the JPEG\n"
+               "        and PPM photographs of DIR in turn instead of the colour chart\n"
+               "--old-camera: knows no capability of the hello (capabilities=0)\n"
                "faults: no_answer=1 cut_after=BYTES cut_ms=MS damage_rate=P damage_frames=N\n"
                "        drop_frames=N fragment=1 delay_ms=MS no_card=1 memory_full=1\n"
                "        too_many_albums=1 max_speed=BPS battery=STEP(0-2) flat_battery=1 seed=N\n"
                "        restart=N (a new N restarts the camera from its state folder)\n"
                "        flood_ms=MS; a lying camera: extra_names=N extra_albums=N thumb_width=W\n"
-               "        thumb_height=H foreign_code=C bogus_lengths=1 piece_extra=N empty_records=1\n"
-               "        lose_take_reply=1 lose_delete_reply=1 (the next take or delete runs, its reply\n"
-               "        is lost with the session)\n");
+               "        thumb_height=H foreign_code=C bogus_lengths=1 piece_extra=N\n"
+               "        thumb_jpeg_lie=1-3 packed_lie=1-5\n"
+               "        capabilities=BITS (1 JPEG thumbnails, 2 packed pictures, 4 keep-alive)\n"
+               "        busy_ms=MS (each write to memory takes that much longer)\n"
+               "        strict_hello=1 (an older camera that refuses a longer hello)\n"
+               "        empty_records=1 lose_take_reply=1 lose_delete_reply=1 (the next take or delete\n"
+               "        runs, its reply is lost with the session)\n");
 }
 
 bool ParseOptions(int argc, char** argv, Options& o) {
@@ -93,6 +104,8 @@ bool ParseOptions(int argc, char** argv, Options& o) {
     if (a == "--state" && value(o.state)) continue;
     if (a == "--control" && value(o.control)) continue;
     if (a == "--pid-file" && value(o.pidFile)) continue;
+    if (a == "--photos" && value(o.photos)) continue;
+    if (a == "--old-camera") { o.oldCamera = true; continue; }
     if (a == "--com" && value(v)) { o.com = std::atoi(v.c_str()); continue; }
     if (a == "--fault" && value(v)) { o.faults.push_back(v); continue; }
     if (a == "--no-pacing") { o.pacing = false; continue; }
@@ -215,7 +228,17 @@ int main(int argc, char** argv) {
   sigaction(SIGINT, &sa, nullptr);
   signal(SIGPIPE, SIG_IGN);
 
+  std::vector<std::string> photos;
+  if (!o.photos.empty()) {
+    photos = tamber::ListPhotographs(o.photos);
+    if (photos.empty()) {
+      std::fprintf(stderr, "tamber-camera: no JPEG or PPM photographs in %s\n", o.photos.c_str());
+      return 2;
+    }
+  }
   tamber::CameraModel camera(o.state);
+  camera.SetPhotographs(photos);
+  if (o.oldCamera) camera.faults.capabilities = 0;
   std::string error;
   if (!camera.Load(error)) {
     std::fprintf(stderr, "tamber-camera: %s\n", error.c_str());
@@ -272,7 +295,28 @@ int main(int argc, char** argv) {
       return;
     }
     sessionLost = false;
-    camera.Handle(rq, rp);
+    // The camera works on the request in a thread of its own, while this one
+    // tells a driver that agreed to it, every kKeepAliveEvery, that the camera
+    // is still working; a slow memory (busy_ms) is waited out the same way.
+    const bool keepAlive = (camera.agreed() & norrik::proto::kCapKeepAlive) && rq.command != norrik::proto::kHello;
+    const auto busy = [&] {
+      if (!keepAlive || gStop) return;
+      std::vector<uint8_t> frame;
+      norrik::proto::AppendFrame(frame, rq.command, norrik::proto::kReply | norrik::proto::kBusy, rq.sequence,
+                                 nullptr, 0);
+      line.DamageExtra(frame.data(), frame.size());
+      pacer.Send(frame.size());
+      WriteAll(master, frame.data(), frame.size());
+    };
+    constexpr auto kKeepAliveEvery = std::chrono::milliseconds(150);
+    auto work = std::async(std::launch::async, [&] { camera.Handle(rq, rp); });
+    while (work.wait_for(kKeepAliveEvery) != std::future_status::ready) busy();
+    work.get();
+    const auto until = Clock::now() + std::chrono::milliseconds(camera.TakeWorkMs());
+    while (Clock::now() < until && !gStop) {
+      std::this_thread::sleep_for(std::min<Clock::duration>(kKeepAliveEvery, until - Clock::now()));
+      if (Clock::now() < until) busy();
+    }
   };
 
   std::vector<uint8_t> in(4096), out;
@@ -303,6 +347,7 @@ int main(int argc, char** argv) {
         // Switched off and on: everything the camera holds comes from its state folder again.
         restarts = next.restart;
         tamber::CameraModel fresh(o.state);
+        fresh.SetPhotographs(photos);
         if (!fresh.Load(error)) {
           std::fprintf(stderr, "tamber-camera: restart: %s\n", error.c_str());
           break;

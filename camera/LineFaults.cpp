@@ -3,6 +3,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 
@@ -39,6 +40,11 @@ bool ApplyFault(const std::string& kv, LineFaults& l, CameraFaults& c, HostileFa
   else if (key == "foreign_code") h.foreignCode = static_cast<int>(i);
   else if (key == "bogus_lengths") h.bogusLengths = i != 0;
   else if (key == "piece_extra") h.pieceExtra = static_cast<int>(i);
+  else if (key == "thumb_jpeg_lie") h.thumbJpegLie = static_cast<int>(i);
+  else if (key == "packed_lie") h.packedLie = static_cast<int>(i);
+  else if (key == "capabilities" && v >= 0 && v <= 0xFFFFFFFF) c.capabilities = static_cast<uint32_t>(v);
+  else if (key == "strict_hello") c.strictHello = i != 0;
+  else if (key == "busy_ms" && i >= 0) c.busyMs = static_cast<int>(std::min<long>(i, 1L << 30));
   else if (key == "no_card") c.noCard = i != 0;
   else if (key == "memory_full") c.memoryFull = i != 0;
   else if (key == "too_many_albums") c.tooManyAlbums = i != 0;

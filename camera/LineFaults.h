@@ -40,6 +40,8 @@ class FaultyLine {
   }
   // Damages bytes on their way to the camera.
   void DamageRequest(uint8_t* p, size_t n);
+  // Damages a frame the camera sends outside a reply (a keep-alive).
+  void DamageExtra(uint8_t* p, size_t n) { Damage(p, n); }
   // Shapes a reply about to go out: how many of its bytes are sent (a pulled
   // line sends half, a lost reply none), with damage applied. cut tells that the
   // line is pulled from here on.

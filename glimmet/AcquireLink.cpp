@@ -59,6 +59,9 @@ AcquireLibrary& AcquireLibrary::Get(HMODULE self) {
       __pfnDliNotifyHook2 = &BindToLoadedLibrary;
       // The module must be the acquire library: the import binds by name.
       available = g_farlow && GetProcAddress(g_farlow, "_TwSrcUIOpen@12") != nullptr;
+      if (available)
+        library.cameraOnline = reinterpret_cast<UIZPTCameraOnlineFn>(
+            reinterpret_cast<void*>(GetProcAddress(g_farlow, "_UIZPTCameraOnline@0")));
     }
   }
   return available ? library : none;
@@ -316,6 +319,10 @@ Result CAcquireLink::GetPalette(void* palette, uint8_t* red, uint8_t* green, uin
     return Result::Fail(TWCC_SEQERROR);
   return Result::Ok();
 }
+
+// A library that cannot ask the camera reports it offline: the source claims
+// no camera it has not heard.
+bool CAcquireLink::CameraOnline() { return Library().cameraOnline && Library().cameraOnline() == 1; }
 
 void CAcquireLink::GetImageInfo(TW_IMAGEINFO& info) {
   info.XResolution = {120, 0};

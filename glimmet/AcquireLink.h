@@ -45,6 +45,8 @@ struct AcquireLibrary {
   UIZPTNotUIWindowFn notUIWindow = nullptr;
   UIZPTUICloseAfterTransferFn closeAfterTransfer = nullptr;
   UIZPTCloseDriverCameraFn closeDriverCamera = nullptr;
+  // Looked up by name: a library without it cannot say (see CameraOnline).
+  UIZPTCameraOnlineFn cameraOnline = nullptr;
 
   // The acquire library's exports, a delay-loaded import bound to the
   // Farlow.dll beside `self`; none when that library cannot be loaded. Once
@@ -82,6 +84,8 @@ class CAcquireLink {
   virtual Result GetImageType(TW_INT16* type);
   virtual Result GetRotation(int32_t pictureId, bool& exchanged);
   virtual Result GetPalette(void* palette, uint8_t* red, uint8_t* green, uint8_t* blue);
+  // Whether the camera answers now (asked of the acquire library each time).
+  virtual bool CameraOnline();
 
   LinkState WindowState() const { return state_; }
   // Forgets the announced pictures (the source left TransferReady).

@@ -92,6 +92,44 @@ void CDataSource::BuildIdentity() {
   LoadStringField(module_, 2, id.ProductName, sizeof id.ProductName);
 }
 
+bool CDataSource::IsTwain2Caller(const TW_IDENTITY* origin) {
+  if (!origin) return true;
+  if (!IsReadable(origin, sizeof(TW_IDENTITY))) return false;
+  return (origin->SupportedGroups & (DF_APP2 | DF_DSM2)) != 0;
+}
+
+TW_IDENTITY CDataSource::IdentityFor(bool twain2) const {
+  TW_IDENTITY id = sourceIdentity_;
+  if (twain2) id.SupportedGroups |= DF_DS2;
+  return id;
+}
+
+TW_HANDLE CDataSource::AllocHandle(TW_UINT32 size) {
+  if (entryPoints_) return manager_.DSM_MemAllocate(size);
+  return GlobalAlloc(GHND, size);
+}
+
+void CDataSource::FreeHandle(TW_HANDLE handle) {
+  if (!handle) return;
+  if (entryPoints_)
+    manager_.DSM_MemFree(handle);
+  else
+    GlobalFree(handle);
+}
+
+void* CDataSource::LockHandle(TW_HANDLE handle) {
+  if (!handle) return nullptr;
+  return entryPoints_ ? manager_.DSM_MemLock(handle) : GlobalLock(handle);
+}
+
+void CDataSource::UnlockHandle(TW_HANDLE handle) {
+  if (!handle) return;
+  if (entryPoints_)
+    manager_.DSM_MemUnlock(handle);
+  else
+    GlobalUnlock(handle);
+}
+
 TW_UINT16 CDataSource::ReportResult(Result result) {
   switch (result.rc) {
     case TWRC_SUCCESS:
@@ -113,6 +151,10 @@ void CDataSource::ReleaseConnection() {
   EndMemoryTransfer();
   appIdentity_.Id = 0;
   connected_ = false;
+  twain2_ = false;
+  // The next session's manager hands its entry points again.
+  entryPoints_ = false;
+  manager_ = {};
   capabilities_.reset();
   CAcquireLink* link = link_;
   link_ = nullptr;
@@ -124,6 +166,8 @@ TW_UINT16 CDataSource::Entry(const Operation& op) {
   // 1. No application connected: only the identity and the opening are served.
   if (!connected_) {
     if (identityOp && (op.msg == MSG_GET || op.msg == MSG_OPENDS)) return ReportResult(Identity(op));
+    // A TWAIN 2 manager hands its entry points before it opens the source.
+    if (op.dg == DG_CONTROL && op.dat == DAT_ENTRYPOINT && op.msg == MSG_SET) return ReportResult(EntryPoint(op));
     return TWRC_FAILURE;
   }
   // 2. The caller must be readable.
@@ -132,7 +176,8 @@ TW_UINT16 CDataSource::Entry(const Operation& op) {
   if (op.origin->Id != appIdentity_.Id) {
     if (identityOp && op.msg == MSG_GET) {
       if (!IsWritable(op.data, sizeof(TW_IDENTITY))) return TWRC_FAILURE;
-      std::memcpy(op.data, &sourceIdentity_, sizeof(TW_IDENTITY));
+      const TW_IDENTITY id = IdentityFor(IsTwain2Caller(op.origin));
+      std::memcpy(op.data, &id, sizeof(TW_IDENTITY));
       return TWRC_SUCCESS;
     }
     if (refused_ && op.origin->Id == refusedApp_) {
@@ -189,6 +234,9 @@ Result CDataSource::Dispatch(const Operation& op) {
   static const Route routes[] = {
       {DG_CONTROL, DAT_CAPABILITY, {MSG_GET, MSG_GETCURRENT, MSG_GETDEFAULT}, AnyButClosed, &DS::Capability},
       {DG_CONTROL, DAT_CAPABILITY, {MSG_SET, MSG_RESET}, OnlyOpen, &DS::Capability},
+      {DG_CONTROL, DAT_CAPABILITY, {MSG_QUERYSUPPORT}, AnyButClosed, &DS::Capability},
+      {DG_CONTROL, DAT_CAPABILITY, {MSG_RESETALL}, OnlyOpen, &DS::Capability},
+      {DG_CONTROL, DAT_ENTRYPOINT, {MSG_SET}, OnlyOpen, &DS::EntryPoint},
       {DG_CONTROL, DAT_EVENT, {MSG_PROCESSEVENT}, EnabledOrReady, &DS::Event},
       {DG_CONTROL, DAT_IDENTITY, {MSG_GET, MSG_CLOSEDS}, Any, &DS::Identity},
       {DG_CONTROL, DAT_IDENTITY, {MSG_OPENDS}, OnlyClosed, &DS::Identity},
@@ -215,6 +263,10 @@ Result CDataSource::Dispatch(const Operation& op) {
       {DG_IMAGE, DAT_PALETTE8, {MSG_GET, MSG_GETDEFAULT}, OpenToReady, &DS::Palette8},
       {DG_IMAGE, DAT_PALETTE8, {MSG_SET, MSG_RESET}, OnlyOpen, &DS::Palette8},
   };
+  // A TWAIN 1.x caller meets the 1.x source: no support queries, no reset of all.
+  if (op.dg == DG_CONTROL && op.dat == DAT_CAPABILITY && (op.msg == MSG_QUERYSUPPORT || op.msg == MSG_RESETALL) &&
+      !IsTwain2Session())
+    return Result::Fail(TWCC_BADVALUE);
   for (const Route& route : routes) {
     if (route.dg != op.dg || route.dat != op.dat) continue;
     bool listed = false;
@@ -230,17 +282,21 @@ Result CDataSource::Dispatch(const Operation& op) {
 // Called by the source manager: reports the identity, opens and closes the source.
 Result CDataSource::Identity(const Operation& op) {
   switch (op.msg) {
-    case MSG_GET:
+    case MSG_GET: {
       if (!IsWritable(op.data, sizeof(TW_IDENTITY))) return Result::Fail(TWCC_BADVALUE);
-      std::memcpy(op.data, &sourceIdentity_, sizeof(TW_IDENTITY));
+      const bool twain2 = connected_ ? IsTwain2Session() : IsTwain2Caller(op.origin) || entryPoints_;
+      const TW_IDENTITY id = IdentityFor(twain2);
+      std::memcpy(op.data, &id, sizeof(TW_IDENTITY));
       return Result::Ok();
+    }
     case MSG_OPENDS: {
       if (state_ != Closed) return Result::Fail(TWCC_SEQERROR);
       if (connected_) return Result::Fail(TWCC_MAXCONNECTIONS);
       if (!IsReadable(op.origin, sizeof(TW_IDENTITY)) || !IsReadable(op.data, sizeof(TW_IDENTITY)))
         return Result::Fail(TWCC_BADVALUE);
+      const bool twain2 = IsTwain2Caller(op.origin) || entryPoints_;
       try {
-        capabilities_ = std::make_unique<CCapabilityList>(CCapabilityList::LoadCapabilities());
+        capabilities_ = std::make_unique<CCapabilityList>(CCapabilityList::LoadCapabilities(twain2));
         // A released connection took the link with it: a new opening makes a new one.
         if (!link_) link_ = new CAcquireLink(this, module_);
       } catch (const std::bad_alloc&) {
@@ -262,6 +318,9 @@ Result CDataSource::Identity(const Operation& op) {
         std::memcpy(&sourceIdentity_, copy, sizeof(TW_IDENTITY));
       else
         sourceIdentity_.Id = copy->Id;
+      // Whether DF_DS2 shows depends on the caller, not on the manager's copy.
+      sourceIdentity_.SupportedGroups &= ~DF_DS2;
+      twain2_ = twain2;
       connected_ = true;
       state_ = Open;
       return Result::Ok();
@@ -338,7 +397,10 @@ Result CDataSource::UserInterface(const Operation& op) {
     // A source manager that refused the notification released the connection.
     if (!connected_) return Result::Fail(TWCC_SEQERROR);
     // Back to Open, so that the application can enable again (once the camera is on).
-    if (!r.ok()) BackToOpen();
+    if (!r.ok()) {
+      r = CameraFailure(r);
+      BackToOpen();
+    }
     return r;
   }
   if (!link_->SetUiState(LinkWindow).ok()) {
@@ -368,11 +430,44 @@ Result CDataSource::GrayResponse(const Operation&) { return Result::Fail(TWCC_BA
 Result CDataSource::RgbResponse(const Operation&) { return Result::Fail(TWCC_BADPROTOCOL); }
 Result CDataSource::JpegCompression(const Operation&) { return Result::Fail(TWCC_BADPROTOCOL); }
 
-// Sends MSG_XFERREADY (code 0 with pictures) or MSG_CLOSEDSREQ to the source manager.
+// DG_CONTROL / DAT_ENTRYPOINT / MSG_SET
+// Called by a TWAIN 2 source manager, before MSG_OPENDS (or in Open): its
+// entry point and memory functions, which the source uses from then on.
+Result CDataSource::EntryPoint(const Operation& op) {
+  const auto* given = static_cast<const TW_ENTRYPOINT*>(op.data);
+  if (!IsReadable(given, sizeof given->Size) || given->Size < sizeof(TW_ENTRYPOINT) ||
+      !IsReadable(given, sizeof(TW_ENTRYPOINT)))
+    return Result::Fail(TWCC_BADVALUE);
+  if (!given->DSM_Entry || !given->DSM_MemAllocate || !given->DSM_MemFree || !given->DSM_MemLock ||
+      !given->DSM_MemUnlock)
+    return Result::Fail(TWCC_BADVALUE);
+  std::memcpy(&manager_, given, sizeof manager_);
+  entryPoints_ = true;
+  // An open session becomes a TWAIN 2 one (nothing has been handed out yet in Open).
+  if (connected_ && !twain2_) {
+    twain2_ = true;
+    if (capabilities_) capabilities_->ExtendForTwain2();
+  }
+  return Result::Ok();
+}
+
+Result CDataSource::CameraFailure(Result r) {
+  if (!r.failed() || !IsTwain2Session() || !link_ || link_->HasWindow(nullptr)) return r;
+  return link_->CameraOnline() ? r : Result::Fail(TWCC_CHECKDEVICEONLINE);
+}
+
+// Sends MSG_XFERREADY (code 0 with pictures) or MSG_CLOSEDSREQ to the source
+// manager: through the entry point it handed, or TWAIN_32.DLL's DSM_Entry.
 Result CDataSource::Notify(TW_UINT16 code, PendingPictureList* pending) {
-  HMODULE dsm = LoadLibraryA("TWAIN_32.DLL");
-  if (!dsm) return Result::Ok();
-  auto entry = reinterpret_cast<DSMENTRYPROC>(reinterpret_cast<void*>(GetProcAddress(dsm, "DSM_Entry")));
+  HMODULE dsm = nullptr;
+  DSMENTRYPROC entry = nullptr;
+  if (entryPoints_) {
+    entry = manager_.DSM_Entry;
+  } else {
+    dsm = LoadLibraryA("TWAIN_32.DLL");
+    if (!dsm) return Result::Ok();
+    entry = reinterpret_cast<DSMENTRYPROC>(reinterpret_cast<void*>(GetProcAddress(dsm, "DSM_Entry")));
+  }
   if (entry) {
     // The source manager may call back into DS_Entry: work on copies of the identities.
     TW_IDENTITY self = sourceIdentity_, app = appIdentity_;
@@ -399,7 +494,7 @@ Result CDataSource::Notify(TW_UINT16 code, PendingPictureList* pending) {
       }
     }
   }
-  FreeLibrary(dsm);
+  if (dsm) FreeLibrary(dsm);
   return Result::Ok();
 }
 

@@ -62,6 +62,29 @@ class CDataSource {
   // and destroys the acquire link.
   void ReleaseConnection();
 
+  // Whether the caller of this session is a TWAIN 2 one: the application's
+  // identity at MSG_OPENDS carries DF_APP2 or DF_DSM2, or the source manager
+  // handed its entry points (DG_CONTROL / DAT_ENTRYPOINT). Such a caller sees
+  // DF_DS2 in the identity, the TWAIN 2 capabilities and MSG_QUERYSUPPORT; a
+  // caller without them sees the TWAIN 1.x source.
+  bool IsTwain2Session() const { return twain2_; }
+  // The file transfer's format when no file was named (Transfer.cpp).
+  uint32_t NegotiatedFileFormat();
+  Result WriteEncodedFile(uint32_t format, const uint8_t* bitmap, size_t blockSize, const char* name,
+                          const TW_IMAGEINFO& info);
+  // Whether a caller not (yet) in a session is answered as a TWAIN 2 one: its
+  // identity carries DF_APP2 or DF_DSM2, or it is null (a TWAIN 2 manager
+  // listing its sources sends a null origin).
+  static bool IsTwain2Caller(const TW_IDENTITY* origin);
+
+  // Memory for handles the application receives or hands over: the source
+  // manager's functions once it has handed them, global memory otherwise.
+  TW_HANDLE AllocHandle(TW_UINT32 size);
+  void FreeHandle(TW_HANDLE handle);
+  void* LockHandle(TW_HANDLE handle);
+  void UnlockHandle(TW_HANDLE handle);
+  bool HasManagerMemory() const { return entryPoints_; }
+
   SourceState State() const { return state_; }
   void SetState(SourceState s) { state_ = s; }
   CCapabilityList* Capabilities() { return capabilities_.get(); }
@@ -69,6 +92,12 @@ class CDataSource {
 
  private:
   void BuildIdentity();
+  // The identity as reported: DF_DS2 in SupportedGroups for a TWAIN 2 caller.
+  TW_IDENTITY IdentityFor(bool twain2) const;
+  Result EntryPoint(const Operation& op);
+  // A transfer without the window that failed because the camera stopped
+  // answering is reported to a TWAIN 2 caller as TWCC_CHECKDEVICEONLINE.
+  Result CameraFailure(Result r);
   Result Dispatch(const Operation& op);
   Result DisableSource();
   void BackToOpen();
@@ -85,6 +114,10 @@ class CDataSource {
   bool connected_ = false;
   TW_UINT32 refusedApp_ = 0;
   bool refused_ = false;
+  bool twain2_ = false;
+  // The source manager's entry points, while it has handed them.
+  bool entryPoints_ = false;
+  TW_ENTRYPOINT manager_{};
   std::unique_ptr<CCapabilityList> capabilities_;
   HMODULE module_;
   CAcquireLink* link_ = nullptr;  // owned

@@ -8,6 +8,7 @@
 #include "AcquireLink.h"
 #include "DataSource.h"
 #include "Memory.h"
+#include "transfer/ImageFiles.h"
 #include "transfer/Strips.h"
 
 namespace glimmet {
@@ -28,6 +29,23 @@ struct MemoryTransferState {
 namespace {
 
 constexpr char kDefaultFile[] = "TWAIN.TMP";
+
+// The file formats a session writes: BMP for every caller, and TIFF, JPEG and
+// PNG as well for a TWAIN 2 caller.
+bool IsOfferedFormat(bool twain2, uint32_t format) {
+  return format == TWFF_BMP || (twain2 && (format == TWFF_TIFF || format == TWFF_JFIF || format == TWFF_PNG));
+}
+
+// Writes `size` bytes to an open file in chunks of at most 64512 bytes; false
+// at the first short write.
+bool WriteChunks(HFILE file, const uint8_t* data, uint64_t size) {
+  for (uint64_t at = 0; at < size;) {
+    UINT chunk = UINT(std::min<uint64_t>(64512, size - at));
+    if (_lwrite(file, reinterpret_cast<LPCCH>(data + at), chunk) != chunk) return false;
+    at += chunk;
+  }
+  return true;
+}
 constexpr uint32_t kHeaderSize = 40;
 
 uint32_t Le32(const uint8_t* p) { return uint32_t(p[0]) | p[1] << 8 | p[2] << 16 | uint32_t(p[3]) << 24; }
@@ -92,7 +110,7 @@ Result CDataSource::SetupFileXfer(const Operation& op) {
   auto* setup = static_cast<TW_SETUPFILEXFER*>(op.data);
   if (op.msg == MSG_SET) {
     if (!IsReadable(setup, sizeof(TW_SETUPFILEXFER))) return Result::Fail(TWCC_BADVALUE);
-    if (!std::memchr(setup->FileName, 0, sizeof setup->FileName) || setup->Format != TWFF_BMP)
+    if (!std::memchr(setup->FileName, 0, sizeof setup->FileName) || !IsOfferedFormat(IsTwain2Session(), setup->Format))
       return Result::Fail(TWCC_BADVALUE);
     OFSTRUCT parsed{};
     parsed.cBytes = sizeof parsed;
@@ -118,7 +136,17 @@ Result CDataSource::SetupFileXfer(const Operation& op) {
   setup->Format = TWFF_BMP;
   if (capabilities_)
     if (auto format = capabilities_->DefaultValue(ICAP_IMAGEFILEFORMAT)) setup->Format = TW_UINT16(format->number);
+  // A TWAIN 2 caller that has not named a file reads the format it negotiated.
+  if (op.msg == MSG_GET && IsTwain2Session()) setup->Format = TW_UINT16(NegotiatedFileFormat());
   return Result::Ok();
+}
+
+// The format of a file transfer without a file named: the current value of
+// ICAP_IMAGEFILEFORMAT where a TWAIN 2 caller negotiated it, else BMP.
+uint32_t CDataSource::NegotiatedFileFormat() {
+  if (!IsTwain2Session() || !capabilities_) return TWFF_BMP;
+  auto format = capabilities_->CurrentValue(ICAP_IMAGEFILEFORMAT);
+  return format && IsOfferedFormat(true, uint32_t(format->number)) ? uint32_t(format->number) : TWFF_BMP;
 }
 
 // DG_IMAGE / DAT_IMAGENATIVEXFER / MSG_GET
@@ -128,10 +156,29 @@ Result CDataSource::ImageNativeXfer(const Operation& op) {
   if (!link_) return Result::Fail(TWCC_SEQERROR);
   HGLOBAL image = nullptr;
   Result r = link_->FetchImage(&image);
-  if (r.rc == TWRC_XFERDONE) {
-    TW_UINT32 handle = TW_UINT32(reinterpret_cast<uintptr_t>(image));
-    std::memcpy(op.data, &handle, sizeof handle);
+  if (r.rc != TWRC_XFERDONE) return CameraFailure(r);
+  TW_HANDLE given = image;
+  if (HasManagerMemory()) {
+    // The application frees the bitmap with the source manager's functions:
+    // it travels in a block of theirs.
+    given = nullptr;
+    const SIZE_T size = GlobalSize(image);
+    const void* from = GlobalLock(image);
+    if (from && size <= 0xffffffffu) given = AllocHandle(TW_UINT32(size));
+    void* to = given ? LockHandle(given) : nullptr;
+    if (to) {
+      std::memcpy(to, from, size);
+      UnlockHandle(given);
+    } else if (given) {
+      FreeHandle(given);
+      given = nullptr;
+    }
+    if (from) GlobalUnlock(image);
+    GlobalFree(image);
+    if (!given) return Result::Fail(TWCC_LOWMEMORY);
   }
+  TW_UINT32 handle = TW_UINT32(reinterpret_cast<uintptr_t>(given));
+  std::memcpy(op.data, &handle, sizeof handle);
   return r;
 }
 
@@ -142,7 +189,16 @@ Result CDataSource::ImageMemXfer(const Operation& op) {
   if (!IsWritable(xfer, sizeof(TW_IMAGEMEMXFER)) || !IsReadable(&xfer->Memory, sizeof(TW_MEMORY)))
     return Result::Fail(TWCC_BADVALUE);
   const uint32_t length = xfer->Memory.Length;
-  auto* dst = static_cast<uint8_t*>(xfer->Memory.TheMem);
+  // A TWAIN 2 caller may hand a handle instead of a pointer: it is locked for this strip.
+  const bool handle = IsTwain2Session() && (xfer->Memory.Flags & TWMF_HANDLE);
+  auto* dst = static_cast<uint8_t*>(handle ? LockHandle(xfer->Memory.TheMem) : xfer->Memory.TheMem);
+  struct Unlock {
+    CDataSource* source;
+    TW_HANDLE h;
+    ~Unlock() {
+      if (h) source->UnlockHandle(h);
+    }
+  } unlock{this, handle && dst ? xfer->Memory.TheMem : nullptr};
   if (!IsWritable(dst, length)) return Result::Fail(TWCC_BADVALUE);
   if (!link_) return Result::Fail(TWCC_SEQERROR);
 
@@ -157,7 +213,7 @@ Result CDataSource::ImageMemXfer(const Operation& op) {
     Result r = link_->FetchImage(&state->image);
     if (r.rc != TWRC_XFERDONE) {
       delete state;
-      return r;
+      return CameraFailure(r);
     }
     state->address = static_cast<uint8_t*>(GlobalLock(state->image));
     // The bitmap must hold the header and every row the image information promised.
@@ -203,18 +259,32 @@ Result CDataSource::ImageMemXfer(const Operation& op) {
 }
 
 // DG_IMAGE / DAT_IMAGEFILEXFER / MSG_GET
-// Called by the application: writes the picture as a BMP file to the named file.
+// Called by the application: writes the picture to the named file, as a BMP
+// file or in the format a TWAIN 2 caller asked for.
 Result CDataSource::ImageFileXfer(const Operation&) {
   if (!link_) return Result::Fail(TWCC_OPERATIONERROR);
+  // A file named in an earlier session of a TWAIN 2 caller is written as BMP for a 1.x one.
+  const uint32_t named = fileSetup_ ? fileSetup_->Format : NegotiatedFileFormat();
+  const uint32_t format = IsOfferedFormat(IsTwain2Session(), named) ? named : TWFF_BMP;
+  const char* name = fileSetup_ ? fileSetup_->FileName : kDefaultFile;
+  TW_IMAGEINFO info{};
+  link_->GetImageInfo(info);
   HGLOBAL image = nullptr;
   Result r = link_->FetchImage(&image);
-  if (r.rc != TWRC_XFERDONE) return Result::Fail(TWCC_OPERATIONERROR);
+  if (r.rc != TWRC_XFERDONE)
+    return r.failed() ? CameraFailure(Result::Fail(TWCC_OPERATIONERROR)) : Result::Fail(TWCC_OPERATIONERROR);
   auto* bitmap = static_cast<uint8_t*>(GlobalLock(image));
   SIZE_T blockSize = GlobalSize(image);
   if (!bitmap || blockSize < kHeaderSize) {
     if (bitmap) GlobalUnlock(image);
     GlobalFree(image);
     return Result::CheckStatus();
+  }
+  if (format != TWFF_BMP) {
+    Result written = WriteEncodedFile(format, bitmap, blockSize, name, info);
+    GlobalUnlock(image);
+    GlobalFree(image);
+    return written;
   }
   uint32_t sizeImage = Le32(bitmap + 20), colours = Le32(bitmap + 32);
   if (sizeImage == 0) {
@@ -226,28 +296,46 @@ Result CDataSource::ImageFileXfer(const Operation&) {
   Result result = Result::Return(TWRC_XFERDONE);
   OFSTRUCT of{};
   of.cBytes = sizeof of;
-  HFILE file = OpenFile(fileSetup_ ? fileSetup_->FileName : "TWAIN.TMP", &of, OF_CREATE | OF_WRITE);
+  HFILE file = OpenFile(name, &of, OF_CREATE | OF_WRITE);
   if (file == HFILE_ERROR) {
     result = Result::Fail(TWCC_OPERATIONERROR);
   } else {
-    if (body > blockSize ||
-        _lwrite(file, reinterpret_cast<LPCCH>(header.bytes), sizeof header.bytes) != sizeof header.bytes) {
+    if (body > blockSize || !WriteChunks(file, header.bytes, sizeof header.bytes) || !WriteChunks(file, bitmap, body))
       result = Result::Fail(TWCC_OPERATIONERROR);
-    } else {
-      for (uint64_t at = 0; at < body;) {
-        UINT chunk = UINT(std::min<uint64_t>(64512, body - at));
-        if (_lwrite(file, reinterpret_cast<LPCCH>(bitmap + at), chunk) != chunk) {
-          result = Result::Fail(TWCC_OPERATIONERROR);
-          break;
-        }
-        at += chunk;
-      }
-    }
     _lclose(file);
   }
   GlobalUnlock(image);
   GlobalFree(image);
   return result;
+}
+
+// The picture encoded whole first, so that a picture that cannot be encoded
+// leaves no file behind; then written as a BMP file is, with its failures.
+Result CDataSource::WriteEncodedFile(uint32_t format, const uint8_t* bitmap, size_t blockSize, const char* name,
+                                     const TW_IMAGEINFO& info) {
+  DibPicture picture;
+  if (!ParseDib(bitmap, blockSize, &picture)) return Result::Fail(TWCC_OPERATIONERROR);
+  const uint32_t dpi = info.XResolution.Whole > 0 ? uint32_t(info.XResolution.Whole) : 120;
+  std::vector<uint8_t> bytes;
+  bool encoded = false;
+  if (format == TWFF_TIFF) {
+    encoded = EncodeTiff(picture, dpi, &bytes);
+  } else if (format == TWFF_PNG) {
+    encoded = EncodePng(picture, dpi, &bytes);
+  } else if (format == TWFF_JFIF) {
+    int quality = 0;
+    if (capabilities_)
+      if (auto value = capabilities_->CurrentValue(ICAP_JPEGQUALITY)) quality = JpegQualityFromCapability(int32_t(value->number));
+    encoded = EncodeJpeg(picture, dpi, quality > 0 ? quality : JpegQualityFromCapability(TWJQ_HIGH), &bytes);
+  }
+  if (!encoded) return Result::Fail(TWCC_OPERATIONERROR);
+  OFSTRUCT of{};
+  of.cBytes = sizeof of;
+  HFILE file = OpenFile(name, &of, OF_CREATE | OF_WRITE);
+  if (file == HFILE_ERROR) return Result::Fail(TWCC_OPERATIONERROR);
+  const bool whole = WriteChunks(file, bytes.data(), bytes.size());
+  _lclose(file);
+  return whole ? Result::Return(TWRC_XFERDONE) : Result::Fail(TWCC_OPERATIONERROR);
 }
 
 // DG_CONTROL / DAT_PENDINGXFERS / MSG_GET, MSG_ENDXFER, MSG_RESET

@@ -417,6 +417,38 @@ int16_t CCameraConnection::Close() {
   return rc;
 }
 
+int16_t CCameraConnection::ProbeCamera() {
+  if (m_recordsFailed) return NRK_ERR_NO_MEMORY;
+  if (m_state == kCameraOpen) return GetStatus();
+  CWaitCursor wait;
+  const int32_t before = m_state;
+  int16_t rc = 0;
+  if (m_state == kDriverNoCamera) {
+    rc = Nrk().CloseCamera(m_camera);
+    if (!rc) m_state = kDriverOpen;
+  }
+  if (!rc && m_state == kClosed) {
+    int16_t version = NRK_VERSION;
+    rc = Nrk().OpenDriver(&version, m_driver);
+    if (!rc) m_state = kDriverOpen;
+  }
+  if (!rc) {
+    m_camera->mode = NRK_MODE_CAMERA;
+    m_camera->port = m_current.ComPort;
+    m_camera->speed = m_current.BaudRate;
+    rc = Nrk().OpenCamera(m_camera) ? NRK_ERR_NO_ANSWER : 0;
+    if (!rc) Nrk().CloseCamera(m_camera);
+  }
+  // Back to what it was: pictures from disk keep their driver without a camera.
+  if (before == kDriverNoCamera) {
+    m_camera->mode = NRK_MODE_NO_CAMERA;
+    if (m_state == kDriverOpen && !Nrk().OpenCamera(m_camera)) m_state = kDriverNoCamera;
+  } else if (before == kClosed && m_state == kDriverOpen && !Nrk().CloseDriver(m_driver)) {
+    m_state = kClosed;
+  }
+  return rc;
+}
+
 int16_t CCameraConnection::EnsureOpen(BOOL force, BOOL noCamera) {
   if (m_reconnect) {
     Close();

@@ -130,6 +130,11 @@ class CCameraConnection : public CObject {
   // The camera functions sheet's Erase Pictures asks through this box.
   virtual int AskEraseConfirmation(CWnd* owner, size_t count);
 
+  // Whether the camera answers now: a status exchange when it is open;
+  // otherwise it is opened for the question (without the connecting notice)
+  // and the connection goes back to what it was. 0 when it answers.
+  int16_t ProbeCamera();
+
   const fw::ProfileFile& SettingsFile() const { return m_settingsFile; }
   // The acquire window while it exists.
   static CAcquireWindowBase* AcquireWindow();

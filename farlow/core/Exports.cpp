@@ -246,4 +246,12 @@ int16_t WINAPI UIZPTCloseDriverCamera() {
   }, 0);
 }
 
+// Whether the camera answers now (the data source's CAP_DEVICEONLINE): 1 or 0.
+int16_t WINAPI UIZPTCameraOnline() {
+  return Guarded([&]() -> int16_t {
+    CCameraConnection* c = Connection();
+    return c && c->ProbeCamera() == 0 ? 1 : 0;
+  }, 0);
+}
+
 }  // extern "C"

@@ -35,6 +35,40 @@ constexpr int kImageButtons[11] = {IDC_ACQ_CAMERA,       IDC_ACQ_DISK, IDC_ACQ_T
                                    IDC_ACQ_ENHANCE,      IDC_ACQ_TRANSFER_MANY, IDC_ACQ_TRANSFER_ONE,
                                    IDC_ACQ_HELP,         IDC_ACQ_PREF, IDC_ACQ_CMFUNC, IDC_ACQ_CLOSE};
 
+// Each image button with the label that names it. The templates size a
+// button for its bitmap at the dialog font they were drawn for; at another
+// font the button takes its bitmap's size and its label follows it.
+constexpr int kButtonLabels[][2] = {
+    {IDC_ACQ_CAMERA, IDC_ACQ_CAMERA_LABEL}, {IDC_ACQ_DISK, IDC_ACQ_DISK_LABEL},
+    {IDC_ACQ_TAKE, IDC_ACQ_TAKE_LABEL},     {IDC_ACQ_ROTATE, IDC_ACQ_ROTATE_LABEL},
+    {IDC_ACQ_ENHANCE, IDC_ACQ_ENHANCE_LABEL}, {IDC_ACQ_TRANSFER_ONE, IDC_ACQ_TRANSFER_LABEL},
+    {IDC_ACQ_HELP, IDC_ACQ_HELP_LABEL},     {IDC_ACQ_PREF, IDC_ACQ_PREF_LABEL},
+    {IDC_ACQ_CMFUNC, IDC_ACQ_CMFUNC_LABEL}, {IDC_ACQ_CLOSE, IDC_ACQ_CLOSE_LABEL}};
+
+// Moves each label by as much as its button grew downwards when it took its
+// bitmap's size: a label under its button keeps the template's gap, one
+// beside it stays centred on it. A label that would then reach into another
+// button below it ends where that button begins. `before` holds the buttons'
+// template rectangles in kButtonLabels order.
+void FollowButtons(const CWnd& dialog, const RECT (&before)[std::size(kButtonLabels)]) {
+  for (size_t i = 0; i < std::size(kButtonLabels); ++i) {
+    const RECT button = dialog.GetChildRect(kButtonLabels[i][0]);
+    HWND label = dialog.GetDlgItem(kButtonLabels[i][1]);
+    const int grown = button.bottom - before[i].bottom;
+    if (!label || grown == 0) continue;
+    RECT r = dialog.GetChildRect(kButtonLabels[i][1]);
+    const int dy = r.top >= before[i].bottom ? grown : grown / 2;
+    ::OffsetRect(&r, 0, dy);
+    for (const auto& other : kButtonLabels) {
+      const RECT o = dialog.GetChildRect(other[0]);
+      if (other[0] != kButtonLabels[i][0] && o.top >= button.bottom && r.bottom > o.top && r.right > o.left &&
+          r.left < o.right)
+        r.bottom = std::max(r.top, o.top);
+    }
+    ::MoveWindow(label, r.left, r.top, r.right - r.left, r.bottom - r.top, TRUE);
+  }
+}
+
 CCameraConnection* Connection() {
   CAcquireApp* app = CAcquireApp::Current();
   return app ? app->m_connection : nullptr;
@@ -84,7 +118,10 @@ BOOL CAcquireDlg::OnInitDialog() {
   GetLogoSize();
   m_strSelectedFmt = AfxLoadString(IDS_SELECTED_FMT);
   m_strPictureFmt = AfxLoadString(IDS_PICTURE_FMT);
+  RECT templateButtons[std::size(kButtonLabels)];
+  for (size_t i = 0; i < std::size(kButtonLabels); ++i) templateButtons[i] = GetChildRect(kButtonLabels[i][0]);
   for (size_t i = 0; i < std::size(kImageButtons); ++i) m_buttons[i].AutoLoad(kImageButtons[i], this);
+  FollowButtons(*this, templateButtons);
   m_layout = ThumbGridLayout{};
   if (CCameraConnection* c = Connection()) m_displayMode = c->m_displayMode;
   RefreshView(TRUE);

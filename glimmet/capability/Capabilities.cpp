@@ -44,6 +44,11 @@ TemplateBytes OneU16(bool settable, uint16_t v) {
 TemplateBytes OneFix32(int16_t whole) {
   return TemplateWriter(false, TWON_ONEVALUE, TWTY_FIX32).Fix32(whole, 0).bytes;
 }
+TemplateBytes OneBool(bool value) {
+  return TemplateWriter(false, TWON_ONEVALUE, TWTY_BOOL).U16(value ? 1 : 0).bytes;
+}
+// A TW_FIX32 as the 32-bit little-endian pattern a range holds.
+constexpr uint32_t Fix32Pattern(int16_t whole, uint16_t frac) { return uint16_t(whole) | uint32_t(frac) << 16; }
 TemplateBytes OneStr(bool settable, uint16_t type, const std::string& s) {
   return TemplateWriter(settable, TWON_ONEVALUE, type).Str(s, ItemSize(type)).bytes;
 }
@@ -70,8 +75,8 @@ const std::map<uint16_t, TemplateBytes>& Templates() {
       {CAP_TIMEDATE, OneStr(false, TWTY_STR32, "")},
       {CAP_INDICATORS, EnumU16(TWTY_BOOL, {1, 0}, 0, 0)},
       {ICAP_AUTOBRIGHT, EnumU16(TWTY_BOOL, {1, 0}, 1, 1)},
-      // The minimum is stored as the integer -2: read as TW_FIX32, Whole -2 and Frac 0xFFFF.
-      {ICAP_BRIGHTNESS, Range(TWTY_FIX32, uint32_t(-2), 2, 2, 0, 0)},
+      // -2.0 to 2.0 in steps of 2.0, default 0: each bound a TW_FIX32 (Whole, then Frac).
+      {ICAP_BRIGHTNESS, Range(TWTY_FIX32, Fix32Pattern(-2, 0), Fix32Pattern(2, 0), Fix32Pattern(2, 0), 0, 0)},
       {ICAP_FLASHUSED, EnumU16(TWTY_BOOL, {1, 0}, 1, 1)},
       {ICAP_IMAGEFILEFORMAT, OneU16(false, TWFF_BMP)},
       {ICAP_PHYSICALWIDTH, OneFix32(1280)},
@@ -90,7 +95,43 @@ const std::map<uint16_t, TemplateBytes>& Templates() {
   return templates;
 }
 
+// Capabilities only sessions with TWAIN 2 callers carry, read-only. The
+// camera's presence is asked at each reading; FALSE stands until then.
+const std::map<uint16_t, TemplateBytes>& Twain2Templates() {
+  static const std::map<uint16_t, TemplateBytes> templates = {
+      {CAP_UICONTROLLABLE, OneBool(true)},
+      {CAP_DEVICEONLINE, OneBool(false)},
+      // libjpeg's 0 to 100, or TWJQ_LOW, TWJQ_MEDIUM and TWJQ_HIGH (-3 to -1); TWJQ_HIGH at first.
+      {ICAP_JPEGQUALITY, Range(TWTY_INT16, uint32_t(TWJQ_LOW), 100, 1, uint32_t(TWJQ_HIGH), uint32_t(TWJQ_HIGH))},
+  };
+  return templates;
+}
+
+// Capabilities whose template differs for a TWAIN 2 caller: it may ask for
+// a file transfer in TIFF, JPEG or PNG besides BMP, which stays the default.
+const std::map<uint16_t, TemplateBytes>& Twain2Replacements() {
+  static const std::map<uint16_t, TemplateBytes> templates = {
+      {ICAP_IMAGEFILEFORMAT, EnumU16(TWTY_UINT16, {TWFF_BMP, TWFF_TIFF, TWFF_JFIF, TWFF_PNG}, 0, 0)},
+  };
+  return templates;
+}
+
 }  // namespace
+
+const TemplateBytes* FindTwain2Template(uint16_t id) {
+  auto it = Twain2Templates().find(id);
+  return it == Twain2Templates().end() ? nullptr : &it->second;
+}
+
+const std::vector<uint16_t>& Twain2LoadingOrder() {
+  static const std::vector<uint16_t> order = {CAP_UICONTROLLABLE, CAP_DEVICEONLINE, ICAP_JPEGQUALITY};
+  return order;
+}
+
+const TemplateBytes* FindTwain2Replacement(uint16_t id) {
+  auto it = Twain2Replacements().find(id);
+  return it == Twain2Replacements().end() ? nullptr : &it->second;
+}
 
 const TemplateBytes* FindTemplate(uint16_t id) {
   auto it = Templates().find(id);
@@ -128,16 +169,52 @@ std::optional<CCapability> ParseTemplate(uint16_t id, const TemplateBytes& t) {
 }
 
 void CCapabilityList::AddSupportedCaps() {
+  // The list names every capability the source answers, itself included, last.
   auto cap = std::make_unique<CCapability>();
   cap->id = CAP_SUPPORTEDCAPS;
   cap->settable = 1;
   cap->defaultValue.type = TWON_ARRAY;
+  const size_t count = items_.size() + 1;
   std::vector<uint8_t>& b = cap->defaultValue.bytes;
-  b.resize(layout::kArrayItems + 2 * items_.size());
+  b.resize(layout::kArrayItems + 2 * count);
   WriteU16(b.data(), TWTY_UINT16);
-  WriteU32(b.data() + layout::kArrayNumItems, uint32_t(items_.size()));
+  WriteU32(b.data() + layout::kArrayNumItems, uint32_t(count));
   for (size_t i = 0; i < items_.size(); ++i) WriteU16(b.data() + layout::kArrayItems + 2 * i, items_[i]->id);
+  WriteU16(b.data() + layout::kArrayItems + 2 * items_.size(), CAP_SUPPORTEDCAPS);
   items_.push_back(std::move(cap));
+}
+
+void CCapabilityList::AddTwain2Capabilities() {
+  for (uint16_t id : Twain2LoadingOrder())
+    if (auto cap = ParseTemplate(id, *FindTwain2Template(id)))
+      items_.push_back(std::make_unique<CCapability>(std::move(*cap)));
+}
+
+void CCapabilityList::ExtendForTwain2() {
+  if (Find(CAP_UICONTROLLABLE)) return;
+  if (!items_.empty() && items_.back()->id == CAP_SUPPORTEDCAPS) items_.pop_back();
+  for (auto& item : items_)
+    if (const TemplateBytes* bytes = FindTwain2Replacement(item->id))
+      if (auto cap = ParseTemplate(item->id, *bytes)) *item = std::move(*cap);
+  AddTwain2Capabilities();
+  AddSupportedCaps();
+}
+
+int32_t CCapabilityList::QuerySupport(const CCapability& cap) {
+  // What the handler lets through for this capability: every capability
+  // answers the three readings; MSG_SET and MSG_RESET only a settable one.
+  int32_t flags = TWQC_GET | TWQC_GETCURRENT | TWQC_GETDEFAULT;
+  if (cap.settable) flags |= TWQC_SET | TWQC_RESET;
+  return flags;
+}
+
+void CCapabilityList::SetCurrentBool(uint16_t id, bool value) {
+  CCapability* cap = Find(id);
+  if (!cap || cap->defaultValue.ItemType() != TWTY_BOOL) return;
+  Item item;
+  item.type = TWTY_BOOL;
+  item.number = value ? 1 : 0;
+  cap->negotiated = std::make_unique<CContainer>(MakeOneValueAs(TWTY_BOOL, item));
 }
 
 CCapability* CCapabilityList::Find(uint16_t id) {

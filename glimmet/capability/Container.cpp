@@ -52,6 +52,12 @@ size_t ItemSize(uint16_t itemType) {
 }
 
 static bool IsNumeric(uint16_t t) { return t <= TWTY_FIX32; }
+
+int64_t RangeNumber(uint32_t pattern, uint16_t itemType) {
+  // A TW_FIX32 is Whole (int16) then Frac (uint16): its value in 1/65536ths.
+  if (itemType == TWTY_FIX32) return int64_t(int16_t(pattern & 0xffff)) * 65536 + (pattern >> 16);
+  return int32_t(pattern);
+}
 static bool IsString(uint16_t t) { return t >= TWTY_STR32 && t <= TWTY_STR255; }
 
 Item ReadItem(const uint8_t* p, uint16_t itemType) {
@@ -100,6 +106,25 @@ bool ItemTypeCompatible(uint16_t cap, uint16_t app) {
   return false;
 }
 
+size_t ContainerSize(uint16_t conType, const uint8_t* head) {
+  using namespace layout;
+  const uint64_t itemSize = ItemSize(ReadU16(head));
+  if (itemSize == 0) return 0;
+  switch (conType) {
+    case TWON_ONEVALUE: return size_t(std::max<uint64_t>(6, 2 + itemSize));
+    case TWON_RANGE: return kRangeSize;
+    case TWON_ARRAY:
+    case TWON_ENUMERATION: {
+      const uint64_t count = ReadU32(head + kArrayNumItems);
+      const uint64_t size = (conType == TWON_ARRAY ? kArrayItems : kEnumItems) + count * itemSize;
+      const uint64_t least = conType == TWON_ARRAY ? 8 : 16;
+      const uint64_t total = std::max(size, least);
+      return total > (uint64_t(1) << 31) ? 0 : size_t(total);
+    }
+    default: return 0;
+  }
+}
+
 bool ValidateContainer(uint16_t conType, const std::vector<uint8_t>& bytes) {
   using namespace layout;
   const size_t n = bytes.size();
@@ -122,6 +147,18 @@ bool ValidateContainer(uint16_t conType, const std::vector<uint8_t>& bytes) {
     }
     case TWON_RANGE: {
       if (n < kRangeSize) return false;
+      if (itemType == TWTY_FIX32) {
+        // TW_FIX32 bounds and steps are compared as the numbers they hold.
+        const int64_t min = RangeNumber(ReadU32(p + kRangeMin), itemType),
+                      max = RangeNumber(ReadU32(p + kRangeMax), itemType),
+                      step = RangeNumber(ReadU32(p + kRangeStep), itemType);
+        if (step <= 0) return false;
+        auto onGrid = [&](size_t at) {
+          const int64_t v = RangeNumber(ReadU32(p + at), itemType);
+          return v >= min && v <= max && (v - min) % step == 0;
+        };
+        return onGrid(kRangeDefault) && onGrid(kRangeCurrent);
+      }
       const int32_t min = int32_t(ReadU32(p + kRangeMin)), max = int32_t(ReadU32(p + kRangeMax));
       const uint32_t step = ReadU32(p + kRangeStep);
       if (step == 0) return false;
@@ -276,20 +313,20 @@ bool NegotiateSet(uint16_t capId, const CContainer& defaults, const CContainer& 
     case TWON_RANGE: {
       if (!ItemTypeCompatible(capType, appType)) return false;
       const uint8_t* d = defaults.bytes.data();
-      int64_t min = int32_t(ReadU32(d + kRangeMin)), max = int32_t(ReadU32(d + kRangeMax)),
-              step = int32_t(ReadU32(d + kRangeStep));
+      int64_t min = RangeNumber(ReadU32(d + kRangeMin), capType), max = RangeNumber(ReadU32(d + kRangeMax), capType),
+              step = RangeNumber(ReadU32(d + kRangeStep), capType);
       if (step == 0) return false;
       if (app.type == TWON_RANGE) {
         const uint8_t* a = app.bytes.data();
-        int64_t amin = int32_t(ReadU32(a + kRangeMin)), amax = int32_t(ReadU32(a + kRangeMax)),
-                astep = int32_t(ReadU32(a + kRangeStep));
+        int64_t amin = RangeNumber(ReadU32(a + kRangeMin), appType), amax = RangeNumber(ReadU32(a + kRangeMax), appType),
+                astep = RangeNumber(ReadU32(a + kRangeStep), appType);
         if (amax > max || amin < min || astep < step || astep % step != 0) return false;
         newCurrent = Trimmed(app);
         return true;
       }
       if (app.type == TWON_ONEVALUE) {
         Item v = ReadItem(app.bytes.data() + kOneValueItem, appType);
-        int64_t value = int32_t(uint32_t(v.number));
+        int64_t value = RangeNumber(uint32_t(v.number), appType);
         if (value < min || value > max || (value - min) % step != 0) return false;
         newCurrent = MakeOneValue(v);
         return true;

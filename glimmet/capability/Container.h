@@ -44,11 +44,21 @@ struct Item {
 
 Item ReadItem(const uint8_t* p, uint16_t itemType);
 
+// The number a range bound, step or value stands for: a signed 32-bit integer,
+// or for TWTY_FIX32 the fixed-point value in 1/65536ths, so that ranges of
+// TW_FIX32 compare and step as the numbers they hold.
+int64_t RangeNumber(uint32_t pattern, uint16_t itemType);
+
 // Items compare as numbers, frames byte by byte, strings as strings.
 bool ItemsEqual(const Item& a, const Item& b);
 
 // Whether a capability of item type `cap` accepts a value of item type `app`.
 bool ItemTypeCompatible(uint16_t cap, uint16_t app);
+
+// The byte size a container of type conType claims from its fixed fields (the
+// first 6 bytes for arrays and enumerations, else the first 2), at least the
+// minimum the validation below asks for; 0 for an unknown type or item type.
+size_t ContainerSize(uint16_t conType, const uint8_t* head);
 
 // Whether the application's container bytes (as many as are readable) form a
 // valid container of type conType. Every count is checked against the bytes.

@@ -49,8 +49,9 @@ TEST_F(Negotiation, SupportedCapsListsEveryCapabilityInLoadingOrder) {
   EXPECT_EQ(type, TWON_ARRAY);
   ASSERT_GE(b.size(), 6u);
   EXPECT_EQ(Le16(b.data()), TWTY_UINT16);
+  // The 25 carried by templates in loading order, then CAP_SUPPORTEDCAPS itself.
   const uint16_t expected[] = {1,    256,  257,  258,  259,  4096, 4097, 4100, 4107, 4352, 4353, 4359, 4364,
-                               4369, 4370, 4374, 4375, 4376, 4377, 4380, 4383, 4384, 4390, 4391, 4395};
+                               4369, 4370, 4374, 4375, 4376, 4377, 4380, 4383, 4384, 4390, 4391, 4395, 4101};
   ASSERT_EQ(Le32(b.data() + 2), std::size(expected));
   ASSERT_GE(b.size(), 6 + 2 * std::size(expected));
   for (size_t i = 0; i < std::size(expected); ++i) EXPECT_EQ(Le16(b.data() + 6 + 2 * i), expected[i]) << i;

@@ -32,16 +32,39 @@ TEST(Templates, EveryCarriedTemplateParsesAndOthersAreSkipped) {
   });
   ASSERT_EQ(small.Items().size(), 2u);
   EXPECT_EQ(small.Items()[0]->defaultValue.bytes, One(TWTY_UINT16, 5)) << "Item widened to 32 bits";
-  EXPECT_EQ(small.Items()[1]->defaultValue.bytes, (std::vector<uint8_t>{4, 0, 1, 0, 0, 0, 2, 1}));
+  // CAP_SUPPORTEDCAPS lists the one loaded, then itself (4101).
+  EXPECT_EQ(small.Items()[1]->defaultValue.bytes, (std::vector<uint8_t>{4, 0, 2, 0, 0, 0, 2, 1, 5, 16}));
 }
 
-TEST(Templates, BrightnessMinimumReadsAsFix32) {
+// -2.0 to 2.0 in steps of 2.0, default 0: each bound a proper TW_FIX32, and
+// values set are taken as the numbers they hold.
+TEST(Templates, BrightnessIsAFix32RangeFromMinusTwoToTwo) {
   CCapabilityList list = CCapabilityList::LoadCapabilities();
-  const CContainer& c = list.Find(ICAP_BRIGHTNESS)->defaultValue;
+  CCapability& brightness = *list.Find(ICAP_BRIGHTNESS);
+  const CContainer& c = brightness.defaultValue;
   ASSERT_EQ(c.type, TWON_RANGE);
-  EXPECT_EQ(int16_t(ReadU16(c.bytes.data() + 2)), -2);
-  EXPECT_EQ(ReadU16(c.bytes.data() + 4), 0xffff);
-  EXPECT_EQ(ReadU32(c.bytes.data() + 6), 2u);
+  const struct {
+    const char* field;
+    size_t at;
+    int16_t whole;
+  } fields[] = {{"min", 2, -2}, {"max", 6, 2}, {"step", 10, 2}, {"default", 14, 0}, {"current", 18, 0}};
+  for (const auto& f : fields) {
+    EXPECT_EQ(int16_t(ReadU16(c.bytes.data() + f.at)), f.whole) << f.field;
+    EXPECT_EQ(ReadU16(c.bytes.data() + f.at + 2), 0) << f.field << " Frac";
+  }
+  auto fix = [](int16_t whole, uint16_t frac) { return uint32_t(uint16_t(whole)) | uint32_t(frac) << 16; };
+  const struct {
+    double value;
+    uint32_t pattern;
+    bool accepted;
+  } sets[] = {{-2.0, fix(-2, 0), true},     {0.0, 0, true},          {2.0, fix(2, 0), true},
+              {1.0, fix(1, 0), false},      {-1.0, fix(-1, 0), false}, {4.0, fix(4, 0), false},
+              {-2.5, fix(-3, 0x8000), false}, {-1.00002, fix(-2, 0xffff), false}};
+  for (const auto& v : sets) {
+    CContainer out;
+    EXPECT_EQ(NegotiateSet(ICAP_BRIGHTNESS, c, C(TWON_ONEVALUE, One(TWTY_FIX32, v.pattern)), out), v.accepted)
+        << v.value;
+  }
 }
 
 TEST(Validation, CountsAndIndicesAreCheckedAgainstTheBytes) {

@@ -12,20 +12,35 @@ void* Unreadable() {
   return p;
 }
 
+// A TWAIN 1.x caller sees groups 3; a TWAIN 2 one (or a null origin, as a
+// TWAIN 2 manager sends while it lists sources) DF_DS2 besides.
 TEST_F(DirectSource, FreshModuleReportsItsIdentity) {
-  TW_IDENTITY id;
-  std::memset(&id, 0xcc, sizeof id);
-  ASSERT_EQ(Call(nullptr, DG_CONTROL, DAT_IDENTITY, MSG_GET, &id), TWRC_SUCCESS);
-  EXPECT_EQ(id.Id, 0u);
-  EXPECT_EQ(id.Version.MajorNum, 1);
-  EXPECT_EQ(id.Version.MinorNum, 0);
-  EXPECT_STREQ(id.Version.Info, "Version 1.0.3 July 07th, 1997");
-  EXPECT_EQ(id.ProtocolMajor, 1);
-  EXPECT_EQ(id.ProtocolMinor, 6);
-  EXPECT_EQ(id.SupportedGroups, 3u);
-  EXPECT_STREQ(id.Manufacturer, "Orvane");
-  EXPECT_STREQ(id.ProductFamily, "TWAIN32");
-  EXPECT_STREQ(id.ProductName, "ORVANE Tamber Snapway");
+  TW_IDENTITY v1 = MakeApp(0), app2 = MakeApp(0), dsm2 = MakeApp(0);
+  app2.SupportedGroups |= DF_APP2;
+  dsm2.SupportedGroups |= DF_DSM2;
+  const struct {
+    const char* caller;
+    TW_IDENTITY* origin;
+    TW_UINT32 groups;
+  } cases[] = {{"1.x application", &v1, 3u},
+               {"null origin", nullptr, 3u | DF_DS2},
+               {"DF_APP2 application", &app2, 3u | DF_DS2},
+               {"DF_DSM2 manager", &dsm2, 3u | DF_DS2}};
+  for (const auto& c : cases) {
+    TW_IDENTITY id;
+    std::memset(&id, 0xcc, sizeof id);
+    ASSERT_EQ(Call(c.origin, DG_CONTROL, DAT_IDENTITY, MSG_GET, &id), TWRC_SUCCESS) << c.caller;
+    EXPECT_EQ(id.Id, 0u) << c.caller;
+    EXPECT_EQ(id.Version.MajorNum, 1) << c.caller;
+    EXPECT_EQ(id.Version.MinorNum, 0) << c.caller;
+    EXPECT_STREQ(id.Version.Info, "Version 1.0.3 July 07th, 1997") << c.caller;
+    EXPECT_EQ(id.ProtocolMajor, 1) << c.caller;
+    EXPECT_EQ(id.ProtocolMinor, 6) << c.caller;
+    EXPECT_EQ(id.SupportedGroups, c.groups) << c.caller;
+    EXPECT_STREQ(id.Manufacturer, "Orvane") << c.caller;
+    EXPECT_STREQ(id.ProductFamily, "TWAIN32") << c.caller;
+    EXPECT_STREQ(id.ProductName, "ORVANE Tamber Snapway") << c.caller;
+  }
 }
 
 TEST_F(DirectSource, WithoutApplicationOnlyIdentityIsServed) {

@@ -152,6 +152,11 @@ int16_t WINAPI UIZPTNotUIWindow(int32_t, NotUIWindowDone done) {
 
 int16_t WINAPI UIZPTUICloseAfterTransfer() { return g_state.closeAfterTransfer; }
 
+int16_t WINAPI UIZPTCameraOnline() {
+  ++g_state.cameraOnlineCalls;
+  return g_state.cameraOnline;
+}
+
 int16_t WINAPI UIZPTCloseDriverCamera() {
   ++g_state.closeDriverCalls;
   return 0;

@@ -22,11 +22,12 @@ struct FakeFarlowState {
   int16_t notUIWindowResult = 0;  // 0: fetch and call the done function
   int16_t closeAfterTransfer = 0;
   int16_t cameraInfo[2] = {1, 0};
+  int16_t cameraOnline = 1;  // UIZPTCameraOnline answers
   int pictureCount = 0;
   FakePicture pictures[8] = {};
   // What happened.
   int openCalls = 0, closeCalls = 0, messageCalls = 0, closeDriverCalls = 0, getImageCalls = 0;
-  int pictureInfoCalls = 0, notUIWindowCalls = 0;
+  int pictureInfoCalls = 0, notUIWindowCalls = 0, cameraOnlineCalls = 0;
   int16_t pictureInfoIds[16] = {};
   int32_t maxCount = 0;
   AcquireCallback callback = nullptr;

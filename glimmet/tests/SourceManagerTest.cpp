@@ -315,3 +315,64 @@ TEST_F(ThroughManager, PendingResetIsRefusedWithTheLibraryBit) {
 }
 
 }  // namespace
+
+namespace {
+
+using MemoryCountsFn = void(__cdecl*)(LONG*, LONG*, LONG*);
+
+// Our manager and a TWAIN 2 application: the manager announces DF_DSM2, hands
+// its entry points, lists and opens the source as a TWAIN 2 one, and the
+// source's containers come from the manager's counted memory. A TWAIN 1.x
+// application of the same manager sees groups 3 and global memory.
+TEST(TwainTwoThroughManager, ApplicationsSeeTheSourceTheirWay) {
+  SetEnvironmentVariableA("TAMBER_DSM_SOURCES", FakeDir().c_str());
+  ASSERT_NE(LoadFakeFarlow(), nullptr);
+  HMODULE dsm = LoadLibraryA((std::string(TAMBER_BIN_DIR) + "\\TWAIN_32.DLL").c_str());
+  ASSERT_NE(dsm, nullptr);
+  auto entry = reinterpret_cast<DSMENTRYPROC>(reinterpret_cast<void*>(GetProcAddress(dsm, "DSM_Entry")));
+  auto counts = reinterpret_cast<MemoryCountsFn>(reinterpret_cast<void*>(GetProcAddress(dsm, "TamberDsm_MemoryCounts")));
+  ASSERT_TRUE(entry && counts);
+  HWND window = CreateWindowA("STATIC", "app", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr);
+  for (bool twain2 : {true, false}) {
+    const char* who = twain2 ? "TWAIN 2 application" : "TWAIN 1.x application";
+    TW_IDENTITY app = MakeApp(0);
+    if (twain2) app.SupportedGroups |= DF_APP2;
+    ASSERT_EQ(entry(&app, nullptr, DG_CONTROL, DAT_PARENT, MSG_OPENDSM, &window), TWRC_SUCCESS) << who;
+    EXPECT_EQ((app.SupportedGroups & DF_DSM2) != 0, twain2) << who;
+    TW_ENTRYPOINT points{sizeof(TW_ENTRYPOINT)};
+    ASSERT_EQ(entry(&app, nullptr, DG_CONTROL, DAT_ENTRYPOINT, MSG_GET, &points), TWRC_SUCCESS) << who;
+    ASSERT_TRUE(points.DSM_Entry && points.DSM_MemAllocate && points.DSM_MemFree && points.DSM_MemLock &&
+                points.DSM_MemUnlock) << who;
+    TW_IDENTITY listed{};
+    ASSERT_EQ(entry(&app, nullptr, DG_CONTROL, DAT_IDENTITY, MSG_GETFIRST, &listed), TWRC_SUCCESS) << who;
+    EXPECT_EQ(listed.SupportedGroups, twain2 ? (3u | DF_DS2) : 3u) << who << ": listed as it answers the application";
+    TW_IDENTITY source{};
+    std::strcpy(source.ProductName, "ORVANE Tamber Snapway");
+    ASSERT_EQ(entry(&app, nullptr, DG_CONTROL, DAT_IDENTITY, MSG_OPENDS, &source), TWRC_SUCCESS) << who;
+    LONG allocated = 0, freed = 0, foreign = 0, after = 0;
+    counts(&allocated, &freed, &foreign);
+    TW_CAPABILITY cap{CAP_SUPPORTEDCAPS, TWON_DONTCARE16, nullptr};
+    ASSERT_EQ(entry(&app, &source, DG_CONTROL, DAT_CAPABILITY, MSG_GET, &cap), TWRC_SUCCESS) << who;
+    counts(&after, nullptr, nullptr);
+    EXPECT_EQ(after - allocated, twain2 ? 1 : 0) << who << ": the container in the manager's memory";
+    auto* list = static_cast<uint8_t*>(twain2 ? points.DSM_MemLock(cap.hContainer) : GlobalLock(cap.hContainer));
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(Le32(list + 2), twain2 ? 29u : 26u) << who;
+    if (twain2) {
+      points.DSM_MemUnlock(cap.hContainer);
+      points.DSM_MemFree(cap.hContainer);
+    } else {
+      GlobalUnlock(cap.hContainer);
+      GlobalFree(cap.hContainer);
+    }
+    LONG freedAfter = 0, foreignAfter = 0;
+    counts(nullptr, &freedAfter, &foreignAfter);
+    EXPECT_EQ(freedAfter - freed, twain2 ? 1 : 0) << who;
+    EXPECT_EQ(foreignAfter, foreign) << who;
+    EXPECT_EQ(entry(&app, nullptr, DG_CONTROL, DAT_IDENTITY, MSG_CLOSEDS, &source), TWRC_SUCCESS) << who;
+    EXPECT_EQ(entry(&app, nullptr, DG_CONTROL, DAT_PARENT, MSG_CLOSEDSM, &window), TWRC_SUCCESS) << who;
+  }
+  DestroyWindow(window);
+}
+
+}  // namespace

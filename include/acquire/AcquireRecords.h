@@ -59,6 +59,8 @@ using UIZPTGetCameraInfoFn = int16_t(WINAPI*)(int16_t* words);
 using UIZPTNotUIWindowFn = int16_t(WINAPI*)(int32_t maxCount, NotUIWindowDone done);
 using UIZPTUICloseAfterTransferFn = int16_t(WINAPI*)();
 using UIZPTCloseDriverCameraFn = int16_t(WINAPI*)();
+// Whether the camera answers now: 1 it does, 0 it does not.
+using UIZPTCameraOnlineFn = int16_t(WINAPI*)();
 
 // The exports themselves, as the data source imports them.
 HWND WINAPI TwSrcUIOpen(HWND parent, int32_t maxCount, AcquireCallback callback);
@@ -73,5 +75,6 @@ int16_t WINAPI UIZPTGetCameraInfo(int16_t* words);
 int16_t WINAPI UIZPTNotUIWindow(int32_t maxCount, NotUIWindowDone done);
 int16_t WINAPI UIZPTUICloseAfterTransfer();
 int16_t WINAPI UIZPTCloseDriverCamera();
+int16_t WINAPI UIZPTCameraOnline();
 }
 #endif

@@ -197,6 +197,10 @@ static_assert(sizeof(TW_PALETTE8) == 1028);
 // Data groups.
 constexpr TW_UINT32 DG_CONTROL = 0x0001;
 constexpr TW_UINT32 DG_IMAGE = 0x0002;
+// Flags of SupportedGroups that TWAIN 2 modules set in their identities.
+constexpr TW_UINT32 DF_DSM2 = 0x10000000;  // the source manager is a TWAIN 2 one
+constexpr TW_UINT32 DF_APP2 = 0x20000000;  // the application is a TWAIN 2 one
+constexpr TW_UINT32 DF_DS2 = 0x40000000;   // the source is a TWAIN 2 one
 
 // Data argument types.
 constexpr TW_UINT16 DAT_NULL = 0x0000;
@@ -210,6 +214,7 @@ constexpr TW_UINT16 DAT_SETUPFILEXFER = 0x0007;
 constexpr TW_UINT16 DAT_STATUS = 0x0008;
 constexpr TW_UINT16 DAT_USERINTERFACE = 0x0009;
 constexpr TW_UINT16 DAT_XFERGROUP = 0x000a;
+constexpr TW_UINT16 DAT_ENTRYPOINT = 0x0403;
 constexpr TW_UINT16 DAT_IMAGEINFO = 0x0101;
 constexpr TW_UINT16 DAT_IMAGELAYOUT = 0x0102;
 constexpr TW_UINT16 DAT_IMAGEMEMXFER = 0x0103;
@@ -231,6 +236,7 @@ constexpr TW_UINT16 MSG_GETNEXT = 0x0005;
 constexpr TW_UINT16 MSG_SET = 0x0006;
 constexpr TW_UINT16 MSG_RESET = 0x0007;
 constexpr TW_UINT16 MSG_QUERYSUPPORT = 0x0008;
+constexpr TW_UINT16 MSG_RESETALL = 0x000a;
 constexpr TW_UINT16 MSG_XFERREADY = 0x0101;
 constexpr TW_UINT16 MSG_CLOSEDSREQ = 0x0102;
 constexpr TW_UINT16 MSG_CLOSEDSOK = 0x0103;
@@ -267,6 +273,17 @@ constexpr TW_UINT16 TWCC_BADPROTOCOL = 9;
 constexpr TW_UINT16 TWCC_BADVALUE = 10;
 constexpr TW_UINT16 TWCC_SEQERROR = 11;
 constexpr TW_UINT16 TWCC_BADDEST = 12;
+constexpr TW_UINT16 TWCC_CAPUNSUPPORTED = 13;
+constexpr TW_UINT16 TWCC_CAPBADOPERATION = 14;
+constexpr TW_UINT16 TWCC_CAPSEQERROR = 15;
+constexpr TW_UINT16 TWCC_CHECKDEVICEONLINE = 23;
+
+// What MSG_QUERYSUPPORT reports a capability answers (a TWTY_INT32 single value).
+constexpr TW_INT32 TWQC_GET = 0x0001;
+constexpr TW_INT32 TWQC_SET = 0x0002;
+constexpr TW_INT32 TWQC_GETDEFAULT = 0x0004;
+constexpr TW_INT32 TWQC_GETCURRENT = 0x0008;
+constexpr TW_INT32 TWQC_RESET = 0x0010;
 
 // Container types.
 constexpr TW_UINT16 TWON_ARRAY = 3;
@@ -308,6 +325,8 @@ constexpr TW_UINT16 CAP_CLEARPAGE = 0x1008;
 constexpr TW_UINT16 CAP_FEEDPAGE = 0x1009;
 constexpr TW_UINT16 CAP_REWINDPAGE = 0x100a;
 constexpr TW_UINT16 CAP_INDICATORS = 0x100b;
+constexpr TW_UINT16 CAP_UICONTROLLABLE = 0x100e;
+constexpr TW_UINT16 CAP_DEVICEONLINE = 0x100f;
 constexpr TW_UINT16 ICAP_AUTOBRIGHT = 0x1100;
 constexpr TW_UINT16 ICAP_BRIGHTNESS = 0x1101;
 constexpr TW_UINT16 ICAP_CONTRAST = 0x1103;
@@ -348,6 +367,7 @@ constexpr TW_UINT16 ICAP_JPEGPIXELTYPE = 0x1128;
 constexpr TW_UINT16 ICAP_TIMEFILL = 0x112a;
 constexpr TW_UINT16 ICAP_BITDEPTH = 0x112b;
 constexpr TW_UINT16 ICAP_BITDEPTHREDUCTION = 0x112c;
+constexpr TW_UINT16 ICAP_JPEGQUALITY = 0x1153;  // TWAIN 2
 
 // Capability values.
 constexpr TW_UINT16 TWPT_BW = 0;
@@ -360,6 +380,13 @@ constexpr TW_UINT16 TWSX_MEMORY = 2;
 constexpr TW_UINT16 TWFF_TIFF = 0;
 constexpr TW_UINT16 TWFF_PICT = 1;
 constexpr TW_UINT16 TWFF_BMP = 2;
+constexpr TW_UINT16 TWFF_JFIF = 4;
+constexpr TW_UINT16 TWFF_PNG = 7;
+// ICAP_JPEGQUALITY's named qualities besides 0 to 100.
+constexpr TW_INT16 TWJQ_UNKNOWN = -4;
+constexpr TW_INT16 TWJQ_LOW = -3;
+constexpr TW_INT16 TWJQ_MEDIUM = -2;
+constexpr TW_INT16 TWJQ_HIGH = -1;
 constexpr TW_UINT16 TWUN_INCHES = 0;
 constexpr TW_UINT16 TWUN_PIXELS = 5;
 constexpr TW_UINT16 TWCP_NONE = 0;
@@ -392,4 +419,23 @@ using DSENTRYPROC = TW_UINT16(TW_CALLINGSTYLE*)(TW_IDENTITY* pOrigin, TW_UINT32 
 using DSMENTRYPROC = TW_UINT16(TW_CALLINGSTYLE*)(TW_IDENTITY* pOrigin, TW_IDENTITY* pDest,
                                                 TW_UINT32 DG, TW_UINT16 DAT, TW_UINT16 MSG,
                                                 TW_MEMREF pData);
+
+// The source manager's memory functions, which a TWAIN 2 manager hands to its
+// applications and sources with its entry point (DG_CONTROL / DAT_ENTRYPOINT).
+using DSM_MEMALLOCATE = TW_HANDLE(TW_CALLINGSTYLE*)(TW_UINT32 size);
+using DSM_MEMFREE = void(TW_CALLINGSTYLE*)(TW_HANDLE handle);
+using DSM_MEMLOCK = TW_MEMREF(TW_CALLINGSTYLE*)(TW_HANDLE handle);
+using DSM_MEMUNLOCK = void(TW_CALLINGSTYLE*)(TW_HANDLE handle);
+
+#pragma pack(push, 2)
+struct TW_ENTRYPOINT {
+  TW_UINT32 Size;  // sizeof(TW_ENTRYPOINT), set by the caller
+  DSMENTRYPROC DSM_Entry;
+  DSM_MEMALLOCATE DSM_MemAllocate;
+  DSM_MEMFREE DSM_MemFree;
+  DSM_MEMLOCK DSM_MemLock;
+  DSM_MEMUNLOCK DSM_MemUnlock;
+};
+#pragma pack(pop)
+static_assert(sizeof(TW_ENTRYPOINT) == 4 + 5 * sizeof(void*), "TW_ENTRYPOINT is packed on 2 bytes");
 #endif

@@ -15,6 +15,7 @@
 #include "norrik/Norrik.h"
 #include "norrik/imaging/Imaging.h"
 #include "norrik/protocol/Link.h"
+#include "norrik/protocol/Packed.h"
 #include "norrik/transport/Transport.h"
 #include "norrik/zpt/PictureRecords.h"
 #include "norrik/zpt/Zpt.h"
@@ -38,8 +39,12 @@ struct NrkSession {
   bool busy = false;  // inside a call that runs the progress function
   uint32_t bps = 0;       // the speed the session was opened at
   bool lost = false;      // the camera stopped answering: greet it again before the next command
-  size_t piece = norrik::proto::kMaxPiece;  // burst piece size, following the line's damage
-  double damagePerByte = 0;                 // the line's damage as the last bursts saw it
+  int port = 0;           // the port the camera answered on
+  // What the line showed of its damage: frames that came damaged or not at
+  // all, against the bytes that crossed (the previous session's on the port,
+  // weighed down, to start with). The piece size and the burst length follow.
+  double lineDamaged = 0, lineBytes = 0;
+  norrik::proto::LinkStats seen;  // the link's counters when they were last taken in
 };
 
 namespace norrik {
@@ -47,7 +52,15 @@ namespace {
 
 ChannelOpener gOpener = &OpenSerialPort;
 PortLister gLister = &ListSerialPorts;
+uint32_t gOffer = kAllCapabilities;
 std::set<NrkSession*> gSessions;  // live sessions: a stale or foreign pointer is refused
+
+// The damage each port's line showed in its last session, for the next
+// session's first picture: frames damaged or lost, and bytes.
+struct LineMemory {
+  double damaged = 0, bytes = 0;
+};
+LineMemory gLines[kMaxSerialPort + 1];  // by port number, COM1 to COM256
 
 // Runs a function body; memory exhaustion and anything unexpected become codes.
 // While the diagnostic log is on, each call leaves a line with its result.
@@ -116,6 +129,11 @@ NrkStatus Converse(NrkSession* s, bool repeatable, F&& command) {
   }
   NrkStatus rc = command();
   if (!IsLineFailure(rc) || s->lost) return rc;  // lost: the command's own try to recover failed
+  if (s->link->gaveUpBusy()) {
+    // Still working after the longest wait: greeted again before the next command, not now.
+    s->lost = true;
+    return rc;
+  }
   if (Recover(s) == NRK_OK && repeatable) rc = command();
   return rc;
 }
@@ -276,51 +294,93 @@ PictureAddress AddressOf(int32_t memory, int32_t album, int32_t picture) {
 // larger size in a record is a reply that does not fit.
 constexpr uint32_t kMaxNativeSize = 16u << 20;
 
-// A picture's record without its thumbnail's pixels.
-NrkStatus GetInfo(NrkSession* s, int32_t memory, int32_t album, int32_t picture, PictureRecord& r) {
+// A picture's record, without its thumbnail's pixels or (kThumbJpeg, for a
+// camera that agreed to it) with the thumbnail as a JPEG stream.
+NrkStatus GetInfo(NrkSession* s, int32_t memory, int32_t album, int32_t picture, PictureRecord& r,
+                  uint8_t thumbnail = kThumbNone) {
   NrkStatus rc = CheckAddress(memory, album, picture);
   if (rc != NRK_OK) return rc;
   ByteWriter w;
   EncodeAddress(w, AddressOf(memory, album, picture));
-  w.U8(0);
+  w.U8(thumbnail);
   std::vector<uint8_t> reply;
-  rc = s->link->Exchange(kGetInfo, w.bytes, reply, 300, 100);
+  rc = s->link->Exchange(kGetInfo, w.bytes, reply, thumbnail == kThumbJpeg ? 300 + 4096 : 300, 100);
   if (rc != NRK_OK) return rc;
   if (!DecodePictureRecord(reply, r)) return NRK_ERR_PROTOCOL;
+  // Pixels never come unasked, and a JPEG thumbnail only when asked for.
+  if (!r.thumbnail.empty() || (thumbnail == kThumbJpeg) != !r.thumbnailJpeg.empty()) return NRK_ERR_PROTOCOL;
   // A picture without data is no more a picture of this camera than one too large.
   if (r.nativeSize == 0 || r.nativeSize > kMaxNativeSize) return NRK_ERR_PROTOCOL;
   r.number = static_cast<int16_t>(picture);  // numbered as the caller addressed it
   return NRK_OK;
 }
 
-constexpr int kDamagedStalls = 8;
+constexpr int kDamagedStalls = 8;  // bursts in a row that bring nothing but damage, before giving up
+
+// A line the driver knows nothing of is taken for one with about 1.5e-5
+// damaged bytes per byte, as if 8 KB had shown it: the pieces start at 1 KB,
+// which loses little on a clean line and little on a noisy one, and the first
+// bursts that show otherwise outweigh it.
+constexpr double kPriorDamage = 1.5e-5, kPriorBytes = 8192;
+// What a previous session showed counts as at most 64 KB of this one's line, and
+// the estimate forgets beyond 1 MB, so a line that changes is followed.
+constexpr double kRememberedBytes = 65536, kForgetBytes = 1 << 20;
+
+void TakeInLine(NrkSession* s, double damaged, double bytes) {
+  s->lineDamaged += damaged;
+  s->lineBytes += bytes;
+  if (s->lineBytes > kForgetBytes) {
+    const double keep = kForgetBytes / s->lineBytes;
+    s->lineDamaged *= keep;
+    s->lineBytes *= keep;
+  }
+  if (s->port > 0 && s->port <= kMaxSerialPort) gLines[s->port] = {s->lineDamaged, s->lineBytes};
+}
+
+// The exchanges since the counters were last taken in: damaged replies and
+// the NAKs of damaged requests, against the bytes both ways.
+void TakeInExchanges(NrkSession* s) {
+  const LinkStats& now = s->link->stats();
+  const double damaged = static_cast<double>(now.damagedFrames - s->seen.damagedFrames) + (now.naks - s->seen.naks);
+  const double bytes = static_cast<double>(now.bytesSent - s->seen.bytesSent) +
+                       static_cast<double>(now.bytesReceived - s->seen.bytesReceived);
+  s->seen = now;
+  TakeInLine(s, damaged, bytes);
+}
+
+double DamagePerByte(const NrkSession* s) {
+  return (s->lineDamaged + kPriorDamage * kPriorBytes) / (s->lineBytes + kPriorBytes);
+}
 
 // The piece size follows the line. A piece of n bytes travels as n + 16 (frame
 // and offset); at a damage rate of p a byte, the share of the line that carries
 // sound payload, n / (n + 16) * (1 - p)^(n + 16), is largest near n = sqrt(16 / p).
-// p is estimated from the share of damaged pieces, smoothed over a few bursts;
-// a burst whose end never came counts as one damaged piece more.
-void AdaptPiece(NrkSession* s, const BurstResult& br) {
-  const double damaged = br.damaged + (br.ended ? 0 : 1);
-  const double pieces = br.pieces + damaged;
-  if (pieces <= 0) return;
-  const double sample = damaged / (pieces * static_cast<double>(s->piece + 16));
-  s->damagePerByte = 0.75 * s->damagePerByte + 0.25 * sample;
-  size_t best = kMaxPiece;
-  if (s->damagePerByte > 1e-9) best = static_cast<size_t>(std::sqrt(16.0 / s->damagePerByte));
-  s->piece = std::clamp<size_t>(best / kMinPiece * kMinPiece, kMinPiece, kMaxPiece);
-}  // bursts in a row that bring nothing but damage, before giving up
+size_t PieceFor(const NrkSession* s) {
+  const double p = DamagePerByte(s);
+  const size_t best = p > 1e-9 ? static_cast<size_t>(std::sqrt(16.0 / p)) : kMaxPiece;
+  return std::clamp<size_t>(best / kMinPiece * kMinPiece, kMinPiece, kMaxPiece);
+}
+
+// A burst is sized in line time: a quarter of a second while the line is
+// little known, so that the piece size has followed it within what used to be
+// the first burst, growing to two seconds (where its request is a small share).
+uint32_t BurstBytes(const NrkSession* s, size_t piece) {
+  const double lineRate = s->link->speed() / 10.0;  // bytes a second
+  const double seconds = std::clamp(s->lineBytes / lineRate / 2, 0.25, 2.0);
+  const double bytes = seconds * lineRate * static_cast<double>(piece) / static_cast<double>(piece + 16);
+  return std::clamp<uint32_t>(static_cast<uint32_t>(bytes), static_cast<uint32_t>(piece),
+                              static_cast<uint32_t>(kMaxBurst));
+}
 
 // Fetches total bytes of a picture's part into dst in bursts. Each burst asks
-// for a window; the pieces that came damaged or not at all are asked for again.
-// The piece size follows the line: halved after a burst with damage, doubled
-// after a run of sound pieces. Nothing is written outside dst[0, total).
+// for what the last ones lost and the next new part, as much as BurstBytes
+// allows, in pieces of PieceFor; what each burst showed of the line is taken
+// in before the next is asked for. Nothing is written outside dst[0, total).
 NrkStatus Fetch(NrkSession* s, const ReadRequest& what, uint8_t* dst, Progress* progress) {
   using Range = ReadRequest::Range;
   const uint32_t total = what.total;
   if (total == 0) return NRK_OK;
-  // About two seconds of the line per burst: the request is a small share of it.
-  const uint32_t window = std::clamp<uint32_t>(s->link->speed() / 5, 4096, 32768);
+  TakeInExchanges(s);
   std::vector<uint8_t> got(total, 0);
   uint64_t have = 0;
   uint32_t next = 0;
@@ -330,17 +390,18 @@ NrkStatus Fetch(NrkSession* s, const ReadRequest& what, uint8_t* dst, Progress* 
   while (have < total) {
     // One request asks again for what was lost, and for the next new part.
     ReadRequest q = what;
-    q.piece = static_cast<uint16_t>(s->piece);
+    q.piece = static_cast<uint16_t>(PieceFor(s));
+    const uint32_t window = BurstBytes(s, q.piece);
     size_t taken = 0;
     uint64_t bytes = 0;
-    while (taken < lost.size() && q.ranges.size() + 1 < ReadRequest::kMaxRanges && bytes < kMaxBurst / 2) {
+    while (taken < lost.size() && q.ranges.size() + 1 < ReadRequest::kMaxRanges && bytes < window) {
       const Range r = {lost[taken].offset, std::min<uint32_t>(lost[taken].length, kMaxBurst / 2)};
       q.ranges.push_back(r);
       bytes += r.length;
       ++taken;
     }
-    if (next < total && bytes < kMaxBurst / 2) {
-      q.ranges.push_back({next, std::min(window, total - next)});
+    if (next < total && bytes < window) {
+      q.ranges.push_back({next, std::min<uint32_t>(window - static_cast<uint32_t>(bytes), total - next)});
       bytes += q.ranges.back().length;
     }
     const uint64_t before = have;
@@ -379,7 +440,15 @@ NrkStatus Fetch(NrkSession* s, const ReadRequest& what, uint8_t* dst, Progress* 
       return rc;
     }
     if (br.damaged > 0) sawDamage = true;
-    AdaptPiece(s, br);
+    {
+      // What this burst showed of the line: the pieces asked for that did not
+      // come sound, against the bytes they took.
+      uint32_t asked = 0;
+      for (const Range& r : q.ranges) asked += (r.length + q.piece - 1) / q.piece;
+      const double missing = asked > br.pieces ? asked - br.pieces : 0;
+      if (br.pieces > 0 || br.damaged > 0) TakeInLine(s, missing, static_cast<double>(bytes) + 16.0 * asked);
+      s->seen = s->link->stats();  // the burst's own frames are counted above
+    }
     // The asked ranges are done with; what of them is still missing is lost.
     if (next < total && !q.ranges.empty() && q.ranges.back().offset == next) next += q.ranges.back().length;
     std::vector<Range> still;
@@ -417,12 +486,43 @@ NrkStatus Fetch(NrkSession* s, const ReadRequest& what, uint8_t* dst, Progress* 
   return NRK_OK;
 }
 
-NrkStatus Download(NrkSession* s, int32_t memory, int32_t album, int32_t picture, uint32_t total, uint8_t* dst,
-                   Progress& progress) {
+// Fetches a picture's ZPT data into dst (r.nativeSize bytes). An uncompressed
+// picture travels packed where the camera agreed to it; what lands in dst is
+// exactly the camera's data either way.
+NrkStatus Download(NrkSession* s, int32_t memory, int32_t album, int32_t picture, const PictureRecord& r,
+                   uint8_t* dst, Progress& progress) {
   ReadRequest q;
   q.address = AddressOf(memory, album, picture);
   q.part = ReadRequest::kNative;
-  q.total = total;
+  q.total = r.nativeSize;
+  ExtendedInfo e;
+  std::memcpy(&e, r.extended, sizeof e);
+  if ((s->link->capabilities() & kCapPackedPictures) && e.quality == 0 && r.nativeSize > 0) {
+    ByteWriter w;
+    EncodeAddress(w, q.address);
+    w.U32(r.nativeSize);
+    std::vector<uint8_t> reply;
+    // The camera packs the picture first; it says it is working while it does.
+    NrkStatus rc = s->link->Exchange(kPack, w.bytes, reply, 4, 2000);
+    if (rc != NRK_OK) return rc;
+    ByteReader b(reply);
+    const uint32_t packed = b.U32();
+    if (!b.ok() || !b.atEnd()) return NRK_ERR_PROTOCOL;
+    if (packed != 0) {
+      // A packed size no honest packing of this picture can have is a reply that does not fit.
+      if (packed < kPackedHeaderSize || packed > PackedBound(r.nativeSize)) return NRK_ERR_PROTOCOL;
+      std::vector<uint8_t> data(packed);
+      q.part = ReadRequest::kPacked;
+      q.total = packed;
+      rc = Fetch(s, q, data.data(), &progress);
+      if (rc != NRK_OK) return rc;
+      switch (UnpackPicture(data.data(), data.size(), dst, r.nativeSize)) {
+        case UnpackStatus::kOk: return NRK_OK;
+        case UnpackStatus::kNoMemory: return NRK_ERR_NO_MEMORY;
+        default: return NRK_ERR_PROTOCOL;
+      }
+    }
+  }
   return Fetch(s, q, dst, &progress);
 }
 
@@ -451,6 +551,12 @@ bool Finite(double v) { return std::isfinite(v); }
 void SetChannelOpener(ChannelOpener opener) { gOpener = opener ? opener : &OpenSerialPort; }
 void SetPortLister(PortLister lister) { gLister = lister ? lister : &ListSerialPorts; }
 
+void SetOfferedCapabilities(uint32_t capabilities) { gOffer = capabilities; }
+
+void ForgetLines() {
+  for (LineMemory& l : gLines) l = LineMemory{};
+}
+
 }  // namespace norrik
 
 using namespace norrik;
@@ -470,6 +576,7 @@ NrkStatus Connect(int port, uint32_t bps, int attempts, std::unique_ptr<ByteChan
   if (!channel) return status != NRK_OK ? status : static_cast<NrkStatus>(NRK_ERR_PORT);
   link = std::make_unique<Link>(*channel);
   link->set_attempts(attempts);
+  link->set_offer(gOffer);
   const NrkStatus rc = link->Open(bps, hello);
   link->set_attempts(kOpenAttempts);
   if (rc != NRK_OK) {
@@ -545,6 +652,7 @@ NrkStatus NRKAPI NrkOpenCamera(NrkCameraBlock* camera) {
     std::unique_ptr<ByteChannel> channel;
     std::unique_ptr<Link> link;
     HelloReply hello;
+    int found = camera->port;
     if (camera->port != 0) {
       rc = Connect(camera->port, bps, kOpenAttempts, channel, link, hello);
     } else {
@@ -557,6 +665,7 @@ NrkStatus NRKAPI NrkOpenCamera(NrkCameraBlock* camera) {
         DIAG_LOG("Norrik", "search: COM%d -> %d", port, one);
         if (one == NRK_OK) {
           rc = NRK_OK;
+          found = port;
           break;
         }
         if (one != NRK_ERR_PORT) rc = one;
@@ -571,8 +680,13 @@ NrkStatus NRKAPI NrkOpenCamera(NrkCameraBlock* camera) {
     s->link = std::move(link);
     s->bps = bps;
     s->lost = false;
-    s->piece = kMaxPiece;
-    s->damagePerByte = 0;
+    s->port = found;
+    // The port's last session tells what to expect of its line, weighed down.
+    const LineMemory& last = gLines[found];
+    const double weight = last.bytes > kRememberedBytes ? kRememberedBytes / last.bytes : 1.0;
+    s->lineDamaged = last.damaged * weight;
+    s->lineBytes = last.bytes * weight;
+    s->seen = LinkStats{};
     s->mode = NRK_MODE_CAMERA;
     s->cameraOpen = true;
     return NRK_OK;
@@ -907,10 +1021,21 @@ NrkStatus NRKAPI NrkGetCameraPictInfo(NrkCameraBlock* camera, int32_t memory, in
     PictureRecord r;
     std::vector<uint8_t> pixels;
     rc = Converse(s, true, [&] {
-      NrkStatus one = GetInfo(s, memory, album, picture, r);
+      // A camera that agreed to it sends the thumbnail as JPEG inside the record.
+      const bool jpeg = thumbnail && (s->link->capabilities() & kCapJpegThumbnails);
+      NrkStatus one = GetInfo(s, memory, album, picture, r, jpeg ? kThumbJpeg : kThumbNone);
       if (one != NRK_OK || !thumbnail) return one;
       // The caller's buffer holds the camera's 80 x 60 thumbnail: any other size does not fit.
       if (r.thumbWidth != NRK_THUMB_WIDTH || r.thumbHeight != NRK_THUMB_HEIGHT) return static_cast<NrkStatus>(NRK_ERR_PROTOCOL);
+      if (jpeg) {
+        // A stream that is damaged, cut short or of another size is a reply that does not fit.
+        img::Image decoded;
+        if (img::DecodeJpeg(r.thumbnailJpeg.data(), r.thumbnailJpeg.size(), decoded) != img::Status::Ok ||
+            decoded.width != NRK_THUMB_WIDTH || decoded.height != NRK_THUMB_HEIGHT || !decoded.IsValid())
+          return static_cast<NrkStatus>(NRK_ERR_PROTOCOL);
+        pixels = std::move(decoded.rgb);
+        return static_cast<NrkStatus>(NRK_OK);
+      }
       ReadRequest q;
       q.address = AddressOf(memory, album, picture);
       q.part = ReadRequest::kThumbnail;
@@ -948,7 +1073,7 @@ NrkStatus NRKAPI NrkGetCameraPicture(NrkCameraBlock* camera, int32_t memory, int
     Progress fetch(hook, 0);
     fetch.Start();
     rc = Converse(s, false, [&] {
-      return Download(s, memory, album, info->number, r.nativeSize, static_cast<uint8_t*>(raw->data), fetch);
+      return Download(s, memory, album, info->number, r, static_cast<uint8_t*>(raw->data), fetch);
     });
     if (rc != NRK_OK) {
       if (rc != NRK_ERR_CANCELLED) fetch.Failed();
@@ -981,7 +1106,7 @@ NrkStatus NRKAPI NrkGetNativePicture(NrkCameraBlock* camera, int32_t memory, int
     Progress fetch(hook, 0);
     fetch.Start();
     rc = Converse(s, false, [&] {
-      return Download(s, memory, album, info->number, r.nativeSize, static_cast<uint8_t*>(native->data), fetch);
+      return Download(s, memory, album, info->number, r, static_cast<uint8_t*>(native->data), fetch);
     });
     if (rc == NRK_OK)
       fetch.Done();

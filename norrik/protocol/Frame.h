@@ -3,7 +3,7 @@
 // A frame on the line:
 //   0  0xA5 0x5A      sync
 //   2  command        what the frame is about (Command in Wire.h)
-//   3  flags          kReply, kNak, kError
+//   3  flags          kReply, kNak, kError, kLast, kBusy
 //   4  sequence       chosen by the driver per exchange; a reply carries the request's
 //   5  length         payload bytes, 16-bit little-endian, at most kMaxPayload
 //   7  header CRC-8   over bytes 2-6
@@ -31,6 +31,7 @@ enum FrameFlags : uint8_t {
   kNak = 0x02,    // the request with this sequence number arrived damaged: send it again
   kError = 0x04,  // the camera refused the command; payload is a 16-bit status code
   kLast = 0x08,   // the last piece of a burst
+  kBusy = 0x10,   // keep-alive: the camera is still working on the request (empty payload)
   kSilent = 0x80, // never on the line: a handler's way to leave a request unanswered
 };
 

@@ -87,11 +87,13 @@ int Link::TimeoutFor(size_t lineBytes, int workMs) const { return baseTimeoutMs_
 Link::Wait Link::Await(uint8_t seq, int firstMs, int capMs, const std::function<Verdict(Frame&)>& onFrame,
                        const std::function<Verdict(const FrameReader::Damaged&)>& onDamaged) {
   uint8_t buffer[4096];
+  gaveUpBusy_ = false;
   const uint32_t start = channel_.NowMs();
   uint32_t quietUntil = static_cast<uint32_t>(firstMs);  // relative to start
+  uint32_t capUntil = static_cast<uint32_t>(capMs);
   for (;;) {
     const uint32_t elapsed = channel_.NowMs() - start;
-    const uint32_t limit = std::min<uint32_t>(quietUntil, static_cast<uint32_t>(capMs));
+    const uint32_t limit = std::min<uint32_t>(quietUntil, capUntil);
     if (elapsed >= limit) {
       ++stats_.timeouts;
       return Wait::kTimeout;
@@ -108,6 +110,20 @@ Link::Wait Link::Await(uint8_t seq, int firstMs, int capMs, const std::function<
     Verdict v = Verdict::kWait;
     while (v == Verdict::kWait && reader_.Next(f)) {
       if (!(f.flags & kReply) || f.sequence != seq) continue;  // stale or foreign
+      if (f.flags & kBusy) {
+        // The camera is still working on our request: wait for it rather than
+        // ask again, but not for ever.
+        ++stats_.keepAlives;
+        const uint32_t at = channel_.NowMs() - start;
+        if (at > static_cast<uint32_t>(busyLimitMs_)) {
+          ++stats_.busyTimeouts;
+          gaveUpBusy_ = true;
+          return Wait::kBusyTooLong;
+        }
+        quietUntil = std::max(quietUntil, at + static_cast<uint32_t>(firstMs));
+        capUntil = std::max(capUntil, at + static_cast<uint32_t>(capMs));
+        continue;
+      }
       if (f.flags & kNak) {
         ++stats_.naks;
         v = Verdict::kResend;  // the camera got our request damaged
@@ -117,7 +133,17 @@ Link::Wait Link::Await(uint8_t seq, int firstMs, int capMs, const std::function<
     }
     for (const auto& d : reader_.TakeDamaged()) {
       ++stats_.damagedFrames;
-      if (v == Verdict::kWait && (d.flags & kReply) && d.sequence == seq) v = onDamaged(d);
+      if (!(d.flags & kReply) || d.sequence != seq) continue;
+      // A damaged keep-alive still says the camera is working: its header is sound.
+      if (d.flags & kBusy) {
+        const uint32_t at = channel_.NowMs() - start;
+        if (at <= static_cast<uint32_t>(busyLimitMs_)) {
+          quietUntil = std::max(quietUntil, at + static_cast<uint32_t>(firstMs));
+          capUntil = std::max(capUntil, at + static_cast<uint32_t>(capMs));
+        }
+        continue;
+      }
+      if (v == Verdict::kWait) v = onDamaged(d);
     }
     if (v == Verdict::kDone) return Wait::kDone;
     if (v == Verdict::kResend) return Wait::kResend;
@@ -165,6 +191,7 @@ int16_t Link::ExchangeOnce(Command command, const std::vector<uint8_t>& request,
         });
     if (w == Wait::kPortFailed) return kLinkPortFailed;
     if (w == Wait::kDone) return result;
+    if (w == Wait::kBusyTooLong) return kLinkNoAnswer;  // a camera busy for so long is as good as gone
   }
   if (sawMismatch) return kLinkProtocol;
   return sawDamage ? kLinkDamaged : kLinkNoAnswer;
@@ -215,6 +242,7 @@ int16_t Link::BurstOnce(Command command, const std::vector<uint8_t>& request, si
           return Verdict::kWait;
         });
     if (w == Wait::kPortFailed) return kLinkPortFailed;
+    if (w == Wait::kBusyTooLong) return kLinkNoAnswer;
     if (refusal != kLinkOk) return refusal;
     // Anything that came is kept; what is missing is asked for by the caller.
     if (result.pieces > 0 || result.damaged > 0) return kLinkOk;
@@ -231,13 +259,22 @@ int16_t Link::Open(uint32_t bitsPerSecond, HelloReply& hello) {
   // takes a request of this session for a repeat of the last one of another.
   sequence_ = static_cast<uint8_t>(sequence_ + 1 + channel_.NowMs() * 37u);
   if (!channel_.SetSpeed(kOpeningSpeed)) return kLinkPortFailed;
+  agreed_ = 0;
   ByteWriter w;
   w.U32(bitsPerSecond);
   w.U16(kProtocolVersion);
+  if (offer_ != 0) w.U32(offer_);
   std::vector<uint8_t> reply;
   int16_t rc = Exchange(kHello, w.bytes, reply, 64);
+  if (rc == NRK_ERR_PARAM && offer_ != 0) {
+    // A camera that takes the longer hello for a bad one: greet it as the first protocol does.
+    w.bytes.resize(6);
+    rc = Exchange(kHello, w.bytes, reply, 64);
+  }
   if (rc != kLinkOk) return rc;
   if (!DecodeHelloReply(reply, hello)) return kLinkProtocol;
+  // Only what both ends know is used; bits this driver did not offer are ignored.
+  const uint32_t agreed = hello.hasCapabilities ? hello.capabilities & offer_ : 0;
   if (hello.model != 104) return kLinkCameraModel;
   if (hello.speed != bitsPerSecond) return kLinkSpeed;
   if (bitsPerSecond != kOpeningSpeed) {
@@ -247,6 +284,7 @@ int16_t Link::Open(uint32_t bitsPerSecond, HelloReply& hello) {
     if (rc == kLinkNoAnswer || rc == kLinkDamaged || rc == kLinkProtocol) return kLinkSpeed;
     if (rc != kLinkOk) return rc;
   }
+  agreed_ = agreed;
   return kLinkOk;
 }
 

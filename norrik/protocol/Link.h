@@ -39,6 +39,7 @@ enum LinkResult : int16_t {
 struct LinkStats {
   uint64_t bytesSent = 0, bytesReceived = 0;
   uint32_t exchanges = 0, resends = 0, damagedFrames = 0, timeouts = 0, naks = 0;
+  uint32_t keepAlives = 0, busyTimeouts = 0;
 };
 
 // What one burst brought: sound pieces, damaged ones, and whether its end was seen.
@@ -55,7 +56,8 @@ class Link {
   explicit Link(ByteChannel& channel) : channel_(channel) {}
 
   // Opens a session: greets the camera at the opening speed, agrees on
-  // bitsPerSecond, switches the port and checks the new speed with a ping.
+  // bitsPerSecond and on the capabilities offered, switches the port and
+  // checks the new speed with a ping.
   int16_t Open(uint32_t bitsPerSecond, HelloReply& hello);
   // Ends the session politely; the camera returns to the opening speed.
   int16_t Close();
@@ -75,6 +77,15 @@ class Link {
                 const PieceSink& sink, BurstResult& result);
 
   uint32_t speed() const { return speed_; }
+  // Capabilities the hello offers (0: the hello of the first protocol, without them).
+  void set_offer(uint32_t capabilities) { offer_ = capabilities; }
+  // What the camera and this driver agreed on at the last hello.
+  uint32_t capabilities() const { return agreed_; }
+  // Longest a camera that says it is working may hold one exchange.
+  void set_busy_limit(int ms) { busyLimitMs_ = ms; }
+  // True when the last exchange or burst was given up on because the camera
+  // stayed working past the busy limit (its result is kLinkNoAnswer).
+  bool gaveUpBusy() const { return gaveUpBusy_; }
   const LinkStats& stats() const { return stats_; }
   void set_attempts(int n) { attempts_ = n; }
   void set_base_timeout(int ms) { baseTimeoutMs_ = ms; }
@@ -92,10 +103,12 @@ class Link {
              int16_t rc, const char* detail) const;
   // What a frame means to the exchange waiting for it.
   enum class Verdict { kWait, kResend, kDone };
-  enum class Wait { kDone, kResend, kTimeout, kPortFailed };
+  enum class Wait { kDone, kResend, kTimeout, kPortFailed, kBusyTooLong };
   // Reads until onFrame or onDamaged says the attempt is over, or the line stays
   // quiet: the first byte may take firstMs, later ones at most the base time-out
   // after the byte before (bytes that keep coming extend the wait, up to capMs).
+  // A keep-alive for the exchange starts both waits afresh, until the camera
+  // has been working for longer than the busy limit.
   Wait Await(uint8_t sequence, int firstMs, int capMs, const std::function<Verdict(Frame&)>& onFrame,
              const std::function<Verdict(const FrameReader::Damaged&)>& onDamaged);
 
@@ -105,6 +118,10 @@ class Link {
   uint8_t sequence_ = 0;
   int attempts_ = 4;
   int baseTimeoutMs_ = 400;
+  int busyLimitMs_ = 30000;
+  uint32_t offer_ = kAllCapabilities;
+  uint32_t agreed_ = 0;
+  bool gaveUpBusy_ = false;
   LinkStats stats_;
 };
 

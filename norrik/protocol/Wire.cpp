@@ -17,6 +17,7 @@ std::vector<uint8_t> EncodeHelloReply(const HelloReply& r) {
   w.U16(r.firmware);
   w.U16(r.maxPayload);
   w.Text(r.identity, 33);
+  if (r.hasCapabilities) w.U32(r.capabilities);
   return w.bytes;
 }
 
@@ -27,6 +28,11 @@ bool DecodeHelloReply(const std::vector<uint8_t>& p, HelloReply& r) {
   r.firmware = b.U16();
   r.maxPayload = b.U16();
   r.identity = b.Text(33);
+  if (!b.ok()) return false;
+  size_t rest = 0;
+  b.Rest(rest);
+  r.hasCapabilities = rest >= 4;
+  r.capabilities = r.hasCapabilities ? b.U32() : 0;
   return b.ok();
 }
 
@@ -109,6 +115,10 @@ std::vector<uint8_t> EncodePictureRecord(const PictureRecord& r) {
   w.U16(r.thumbHeight);
   w.U32(static_cast<uint32_t>(r.thumbnail.size()));
   w.Bytes(r.thumbnail.data(), r.thumbnail.size());
+  if (!r.thumbnailJpeg.empty()) {
+    w.U32(static_cast<uint32_t>(r.thumbnailJpeg.size()));
+    w.Bytes(r.thumbnailJpeg.data(), r.thumbnailJpeg.size());
+  }
   return w.bytes;
 }
 
@@ -130,9 +140,18 @@ bool DecodePictureRecord(const std::vector<uint8_t>& p, PictureRecord& r) {
   if (!b.ok()) return false;
   size_t rest = 0;
   const uint8_t* t = b.Rest(rest);
-  if (n != rest) return false;
+  if (n > rest) return false;
   if (n != 0 && n != static_cast<size_t>(r.thumbWidth) * r.thumbHeight * 3) return false;
   r.thumbnail.assign(t, t + n);
+  r.thumbnailJpeg.clear();
+  if (n == rest) return true;
+  // After the pixels, a JPEG thumbnail: u32 length and exactly that many bytes.
+  ByteReader j(t + n, rest - n);
+  const uint32_t m = j.U32();
+  size_t left = 0;
+  const uint8_t* jpeg = j.Rest(left);
+  if (!j.ok() || m == 0 || m != left) return false;
+  r.thumbnailJpeg.assign(jpeg, jpeg + m);
   return true;
 }
 

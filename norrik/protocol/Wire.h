@@ -11,7 +11,7 @@
 namespace norrik::proto {
 
 enum Command : uint8_t {
-  kHello = 0x01,          // u32 wanted bit/s, u16 protocol version -> HelloReply
+  kHello = 0x01,          // u32 wanted bit/s, u16 protocol version[, u32 capabilities] -> HelloReply
   kBye = 0x02,            // -> empty; the camera drops back to 9600 bit/s
   kPing = 0x03,           // -> empty
   kGetStatus = 0x10,      // -> 48-byte + 60-byte status records
@@ -24,11 +24,23 @@ enum Command : uint8_t {
   kGetNames = 0x24,       // u8 memory, i16 album -> u16 count, count x 15 bytes
   kGetInfo = 0x30,        // PictureAddress, u8 thumbnail -> PictureRecord
   kReadData = 0x31,       // ReadRequest -> a burst of pieces: u32 offset, bytes
+  kPack = 0x32,           // PictureAddress, u32 ZPT size -> u32 packed size (0: it travels as it is)
   kDelete = 0x40,         // PictureAddress -> empty
   kTake = 0x41,           // u8 card -> PictureRecord of the new picture
 };
 
 constexpr uint16_t kProtocolVersion = 1;
+
+// What each end can do beyond the first protocol, agreed at hello: the driver
+// offers its bits after the protocol version, and a camera that knows them
+// answers with its own after the identity. A hello without them, or a reply
+// without them, agrees on none, and both ends then talk as before.
+enum Capability : uint32_t {
+  kCapJpegThumbnails = 0x01,  // picture information can carry the thumbnail as a baseline JPEG stream
+  kCapPackedPictures = 0x02,  // an uncompressed picture can travel packed (kPack, ReadRequest::kPacked)
+  kCapKeepAlive = 0x04,       // the camera says it is still working (kBusy frames) instead of going quiet
+};
+constexpr uint32_t kAllCapabilities = kCapJpegThumbnails | kCapPackedPictures | kCapKeepAlive;
 constexpr uint32_t kOpeningSpeed = 9600;  // every session starts here, then changes speed
 
 bool IsValidSpeed(uint32_t bitsPerSecond);  // 9600, 19200, 38400, 57600, 115200, 230400
@@ -98,6 +110,8 @@ struct HelloReply {
   uint16_t firmware = 0;
   uint16_t maxPayload = 0;
   std::string identity;  // up to 32 characters
+  bool hasCapabilities = false;  // the reply carried the capability word
+  uint32_t capabilities = 0;
 };
 std::vector<uint8_t> EncodeHelloReply(const HelloReply& r);
 bool DecodeHelloReply(const std::vector<uint8_t>& p, HelloReply& r);
@@ -128,7 +142,8 @@ PictureAddress DecodeAddress(ByteReader& r);
 // since is refused. The camera answers with pieces of at most piece bytes, range
 // after range.
 struct ReadRequest {
-  enum : uint8_t { kNative = 0, kThumbnail = 1 };
+  // kPacked: the picture's packed ZPT data, of the size kPack answered.
+  enum : uint8_t { kNative = 0, kThumbnail = 1, kPacked = 2 };
   static constexpr size_t kMaxRanges = 16;
   struct Range {
     uint32_t offset = 0, length = 0;
@@ -160,7 +175,10 @@ struct PictureRecord {
   uint8_t extended[168] = {}; // an ExtendedInfo record
   uint16_t thumbWidth = 0, thumbHeight = 0;
   std::vector<uint8_t> thumbnail;  // top-down RGB rows, when asked for
+  std::vector<uint8_t> thumbnailJpeg;  // the thumbnail as a JPEG stream, when asked for (kThumbJpeg)
 };
+// The thumbnail byte of a picture information request.
+enum : uint8_t { kThumbNone = 0, kThumbPixels = 1, kThumbJpeg = 2 };
 std::vector<uint8_t> EncodePictureRecord(const PictureRecord& r);
 bool DecodePictureRecord(const std::vector<uint8_t>& p, PictureRecord& r);
 

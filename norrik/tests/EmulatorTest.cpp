@@ -4,6 +4,7 @@
 // line both ways.
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -12,12 +13,16 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <sstream>
 #include <string>
 
 #include "CameraModel.h"
 #include "HostFixture.h"
+#include "Photographs.h"
 #include "PtyLine.h"
+#include "Thumbnails.h"
+#include "norrik/zpt/Zpt.h"
 
 using namespace norrik::proto;
 namespace fs = std::filesystem;
@@ -219,6 +224,146 @@ TEST(PacedEmulator, ChargesBothWaysAndDamagesRequests) {
   for (int i = 0; i < 40; ++i) ok += link.Exchange(kPing, {}, reply, 0) == kLinkOk;
   EXPECT_GT(link.stats().naks, 0u);
   EXPECT_EQ(ok, 40);
+}
+
+// A photograph of its own: a PPM whose halves differ, wider than the
+// camera's 4:3, so that the crop shows.
+std::string WritePpm(const std::string& path, int w, int h) {
+  std::ofstream out(path, std::ios::binary);
+  out << "P6\n# made by the test\n" << w << " " << h << "\n255\n";
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const uint8_t px[3] = {static_cast<uint8_t>(x < w / 2 ? 200 : 30), static_cast<uint8_t>(y * 255 / h),
+                             static_cast<uint8_t>((x * 7 + y * 3) & 0xFF)};
+      out.write(reinterpret_cast<const char*>(px), 3);
+    }
+  return path;
+}
+
+norrik::imaging::Image Decoded(const std::vector<uint8_t>& data) {
+  norrik::zpt::Picture pic;
+  norrik::imaging::Image image;
+  EXPECT_EQ(norrik::zpt::Parse(data.data(), data.size(), pic), norrik::zpt::Status::Ok);
+  EXPECT_EQ(norrik::zpt::DecodeImage(pic, image), norrik::zpt::Status::Ok);
+  return image;
+}
+
+std::vector<uint8_t> ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// Given photographs, the first pictures and every picture taken show them in
+// turn, scaled and cropped to 1280 x 960, at every quality; a file that is not
+// a picture gives the chart with a message, not a failed take.
+TEST(EmulatorPhotographs, PicturesShowThePhotographsAtEveryQuality) {
+  char tmpl[] = "/tmp/norrik-photos-XXXXXX";
+  ASSERT_NE(mkdtemp(tmpl), nullptr);
+  const std::string dir = tmpl;
+  fs::create_directories(dir + "/photos");
+  WritePpm(dir + "/photos/a.ppm", 400, 200);
+  WritePpm(dir + "/photos/b.PPM", 90, 160);
+  std::ofstream(dir + "/photos/c.jpg") << "not a JPEG";
+  std::ofstream(dir + "/photos/notes.txt") << "ignored";
+  const auto photos = tamber::ListPhotographs(dir + "/photos");
+  ASSERT_EQ(photos.size(), 3u);
+  norrik::imaging::Image expected[2];
+  std::string error;
+  for (int i = 0; i < 2; ++i) ASSERT_TRUE(tamber::LoadPhotograph(photos[i], 1280, 960, expected[i], error)) << error;
+  EXPECT_FALSE(tamber::LoadPhotograph(photos[2], 1280, 960, expected[0], error));
+  tamber::LoadPhotograph(photos[0], 1280, 960, expected[0], error);
+  // The wide one is cropped at its sides: the split of its halves stays in the middle.
+  EXPECT_EQ(expected[0].rgb[(480 * 1280 + 100) * 3], 200);
+  EXPECT_EQ(expected[0].rgb[(480 * 1280 + 1180) * 3], 30);
+
+  tamber::CameraModel camera(dir + "/state");
+  camera.SetPhotographs(photos);
+  ASSERT_TRUE(camera.Load(error)) << error;
+  // The first six: photograph 1, 2, the chart for the broken file, then 1, 2 again.
+  for (size_t i = 0; i < 5; ++i) {
+    const auto& all = camera.memory(0).pictures;
+    const auto& p = i < all.size() ? all[i] : camera.memory(1).pictures[i - all.size()];
+    const norrik::imaging::Image got = Decoded(ReadFile(dir + "/state/pictures/" + p.file));
+    if (i % 3 == 2) {
+      EXPECT_LT(tamber::Psnr(expected[0], got), 20) << "picture " << i + 1 << " is the chart";
+      continue;
+    }
+    EXPECT_GT(tamber::Psnr(expected[i % 3], got), 30) << "picture " << i + 1;
+  }
+  // Taken at every quality: quality 0 holds the scaled photograph exactly.
+  for (int quality = 0; quality <= 3; ++quality) {
+    norrik::proto::ByteWriter w;
+    NrkCameraConfig c{};
+    c.powerSaveTimeout = c.lcdSleepTimeout = 60;
+    c.quality = quality;
+    c.timeDisplay = 1;
+    ConfigPayload payload;
+    payload.parts = ConfigPayload::kSettings;
+    std::memcpy(payload.settings, &c, sizeof payload.settings);
+    Frame set{kSetConfig, 0, 1, EncodeConfig(payload)}, take{kTake, 0, 2, {0}};
+    std::vector<Frame> replies(1);
+    camera.Handle(set, replies);
+    ASSERT_EQ(replies[0].flags, 0) << quality;
+    replies.assign(1, Frame{});
+    camera.Handle(take, replies);
+    ASSERT_EQ(replies[0].flags, 0) << quality;
+    const auto& p = camera.memory(0).pictures.back();
+    const norrik::imaging::Image got = Decoded(ReadFile(dir + "/state/pictures/" + p.file));
+    const size_t seed = camera.memory(0).pictures.size() + camera.memory(1).pictures.size();
+    const size_t photo = (seed - 1) % 3;
+    if (photo == 2) {
+      EXPECT_LT(tamber::Psnr(expected[0], got), 20) << quality << ": the chart";
+      continue;
+    }
+    const auto& want = expected[photo];
+    if (quality == 0)
+      EXPECT_TRUE(got.rgb == want.rgb);
+    else
+      EXPECT_GT(tamber::Psnr(want, got), 30) << quality;
+  }
+  fs::remove_all(dir);
+}
+
+// The emulator binary: --photos with a folder without photographs is refused;
+// its camera says it is working while a slow memory writes (the driver neither
+// resends nor gives up), and --old-camera answers the hello of the first protocol.
+TEST(PacedEmulator, KeepAliveWhileItWritesAndAnOlderCamera) {
+  {
+    char tmpl[] = "/tmp/norrik-nophotos-XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    const std::string folder = tmpl;  // mkdtemp's name: no character the shell reads
+    const int rc = std::system((std::string(TAMBER_CAMERA_BINARY) + " --prefix " + folder + " --com 1 --state " +
+                                folder + "/state --photos " + folder + " 2>/dev/null")
+                                   .c_str());
+    EXPECT_TRUE(WIFEXITED(rc) && WEXITSTATUS(rc) == 2);
+    fs::remove_all(tmpl);
+  }
+  tamber::EmulatorProcess camera(TAMBER_CAMERA_BINARY, true, {"busy_ms=1200"});
+  ASSERT_TRUE(camera.running());
+  auto channel = camera.Open();
+  ASSERT_NE(channel, nullptr);
+  Link link(*channel);
+  HelloReply hello;
+  ASSERT_EQ(link.Open(115200, hello), kLinkOk);
+  EXPECT_EQ(link.capabilities(), kAllCapabilities);
+  ByteWriter w;
+  w.I16(1);
+  std::vector<uint8_t> reply;
+  const auto start = std::chrono::steady_clock::now();
+  ASSERT_EQ(link.Exchange(kSetActiveAlbum, w.bytes, reply, 0, 100), kLinkOk);
+  const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+  EXPECT_GE(ms, 1200);
+  EXPECT_GT(link.stats().keepAlives, 4u);
+  EXPECT_EQ(link.stats().resends, 0u);
+
+  tamber::EmulatorProcess older(TAMBER_CAMERA_BINARY, false, {}, {"--old-camera"});
+  ASSERT_TRUE(older.running());
+  auto oldChannel = older.Open();
+  ASSERT_NE(oldChannel, nullptr);
+  Link oldLink(*oldChannel);
+  ASSERT_EQ(oldLink.Open(115200, hello), kLinkOk);
+  EXPECT_FALSE(hello.hasCapabilities);
+  EXPECT_EQ(oldLink.capabilities(), 0u);
 }
 
 }  // namespace

@@ -131,6 +131,57 @@ TEST_F(LyingCamera, NoReplyWritesPastTheCallersBuffer) {
   }
 }
 
+// Compressed replies that are damaged or lie: a JPEG thumbnail cut short,
+// changed or of another size, and packed pictures whose stream is changed,
+// claims another size, holds other bytes, is larger than any honest packing or
+// goes on past its end. Each is the table's code, no byte is written past the
+// caller's buffer, and the buffer holds no picture: the thumbnail's is left as
+// it was, the native one's holds zeros.
+TEST_F(LyingCamera, DamagedOrLyingCompressedRepliesAreErrorsAndNeverPictures) {
+  NrkCameraConfig config{};
+  NrkClockConfig clock{};
+  ASSERT_EQ(NrkGetConfig(&block, &clock, &config), NRK_OK);
+  config.quality = 0;
+  ASSERT_EQ(NrkSetConfig(&block, nullptr, &config), NRK_OK);
+  ThumbnailInfo taken{};
+  ASSERT_EQ(NrkTakePicture(&block, 0, 0, &taken, nullptr), NRK_OK);
+  const int raw = static_cast<int>(camera->memory(0).pictures.size());
+  struct Case {
+    const char* lie;
+    int thumbJpeg, packed;
+  } cases[] = {{"a JPEG thumbnail cut short", 1, 0},   {"a changed JPEG thumbnail", 2, 0},
+               {"a 96 x 64 JPEG thumbnail", 3, 0},     {"a changed packed stream", 0, 1},
+               {"another unpacked size", 0, 2},        {"other bytes, the true CRC-32", 0, 3},
+               {"a packed size past any honest one", 0, 4}, {"bytes after the packed stream", 0, 5}};
+  for (const Case& c : cases) {
+    camera->hostile = {};
+    camera->hostile.thumbJpegLie = c.thumbJpeg;
+    camera->hostile.packedLie = c.packed;
+    if (c.thumbJpeg) {
+      Guarded g(NRK_THUMB_WIDTH * NRK_THUMB_HEIGHT * 3);
+      ThumbnailInfo ti{};
+      ti.thumbnail = g.data();
+      EXPECT_EQ(NrkGetCameraPictInfo(&block, 0, -1, raw, 1, &ti, nullptr), NRK_ERR_PROTOCOL) << c.lie;
+      EXPECT_TRUE(g.Untouched()) << c.lie;
+    } else {
+      ThumbnailInfo ti{};
+      ASSERT_EQ(NrkGetCameraPictInfo(&block, 0, -1, raw, 0, &ti, nullptr), NRK_OK);
+      Guarded g(static_cast<size_t>(ti.nativeSize));
+      NrkBuffer nb{g.data(), ti.nativeSize, {0, 0}};
+      EXPECT_EQ(NrkGetNativePicture(&block, 0, -1, &ti, &nb, nullptr), NRK_ERR_PROTOCOL) << c.lie;
+      EXPECT_TRUE(g.Intact()) << c.lie << ": wrote past the buffer";
+      if (c.packed != 4)
+        EXPECT_TRUE(std::all_of(g.data(), g.data() + ti.nativeSize, [](uint8_t b) { return b == 0; })) << c.lie;
+    }
+  }
+  camera->hostile = {};
+  ThumbnailInfo ti{};
+  ASSERT_EQ(NrkGetCameraPictInfo(&block, 0, -1, raw, 0, &ti, nullptr), NRK_OK);
+  std::vector<uint8_t> data(static_cast<size_t>(ti.nativeSize));
+  NrkBuffer nb{data.data(), ti.nativeSize, {0, 0}};
+  EXPECT_EQ(NrkGetNativePicture(&block, 0, -1, &ti, &nb, nullptr), NRK_OK) << "the honest camera again";
+}
+
 TEST_F(LyingCamera, ARefusedTableIsLeftUntouched) {
   Status();
   camera->hostile.extraNames = 3;

@@ -5,6 +5,7 @@
 // turnaround per request. Faults can lose, damage or split frames in either
 // direction; the emulator's line faults (LineFaults) apply here as on its pty.
 #pragma once
+#include <algorithm>
 #include <cstdint>
 #include <deque>
 #include <vector>
@@ -27,6 +28,7 @@ class LoopbackLine final : public norrik::proto::ByteChannel {
   size_t readPiece = 0;     // hand out at most this many bytes per read (0: all)
   uint64_t turnaroundUs = 0;  // the camera's time between a request and its answer
   uint64_t lineBytes = 0;   // bytes that crossed the line, both ways
+  uint64_t keepAlives = 0;  // keep-alive frames the camera sent
   double microseconds = 0;    // the virtual clock
 
   // The emulator's faults, as its control file would set them.
@@ -36,6 +38,7 @@ class LoopbackLine final : public norrik::proto::ByteChannel {
     // Bytes become readable once the line has carried them; a read takes what
     // has arrived by the time its last byte is there.
     const double limit = microseconds + timeoutMs * 1000.0;
+    KeepAlivesUntil(limit);
     if (inbox_.empty() || inbox_.front().due > limit) {
       microseconds = limit;
       Revive();
@@ -64,6 +67,9 @@ class LoopbackLine final : public norrik::proto::ByteChannel {
     }
     line_.DamageRequest(request.data(), request.size());
     std::vector<uint8_t> out;
+    int workMs = 0;
+    bool keepAlive = false;
+    uint8_t command = 0, sequence = 0;
     responder_.Feed(request.data(), request.size(), out,
                     [&](const norrik::proto::Frame& rq, std::vector<norrik::proto::Frame>& rp) {
                       if (sessionLost_ && rq.command != norrik::proto::kHello) {
@@ -71,7 +77,11 @@ class LoopbackLine final : public norrik::proto::ByteChannel {
                         return;
                       }
                       sessionLost_ = false;
+                      keepAlive = (camera_.agreed() & norrik::proto::kCapKeepAlive) && rq.command != norrik::proto::kHello;
+                      command = rq.command;
+                      sequence = rq.sequence;
                       camera_.Handle(rq, rp);
+                      workMs += camera_.TakeWorkMs();
                     });
     if (camera_.TakeLostReply()) {
       // The line drops the reply and the session with it.
@@ -80,6 +90,15 @@ class LoopbackLine final : public norrik::proto::ByteChannel {
       return true;
     }
     if (out.empty()) return true;
+    const double workUs = workMs * 1000.0;
+    if (workMs > 0 && keepAlive) {
+      // The camera says it is working every kKeepAliveUs until it answers.
+      busyFrom_ = std::max(heard, lastDue_);
+      busyUntil_ = busyFrom_ + workUs;
+      busyNext_ = busyFrom_ + kKeepAliveUs;
+      busyCommand_ = command;
+      busySequence_ = sequence;
+    }
     if (dropReplies > 0) {
       --dropReplies;
       return true;
@@ -91,7 +110,7 @@ class LoopbackLine final : public norrik::proto::ByteChannel {
     if (line_.faults.floodMs > 0) out = line_.Flood(speed_ / 10 * static_cast<size_t>(line_.faults.floodMs) / 1000);
     bool cut = false;
     const size_t send = line_.ShapeReply(out, camera_.bulkBytesSent(), cut);
-    double at = std::max(heard, lastDue_) + static_cast<double>(turnaroundUs) + line_.faults.delayMs * 1000.0;
+    double at = std::max(heard, lastDue_) + static_cast<double>(turnaroundUs) + line_.faults.delayMs * 1000.0 + workUs;
     for (size_t i = 0; i < send; ++i) {
       at += ByteUs();
       inbox_.push_back({out[i], at});
@@ -109,6 +128,7 @@ class LoopbackLine final : public norrik::proto::ByteChannel {
   }
   uint32_t NowMs() override { return static_cast<uint32_t>(microseconds / 1000); }
   uint32_t speed() const { return speed_; }
+  size_t repeats() const { return responder_.repeats(); }  // requests answered again from the last reply
 
  private:
   struct Byte {
@@ -116,6 +136,26 @@ class LoopbackLine final : public norrik::proto::ByteChannel {
     double due;  // when its last bit has arrived
   };
   double ByteUs() const { return 10'000'000.0 / speed_; }
+  static constexpr double kKeepAliveUs = 150'000;
+  // Puts the keep-alives the working camera has sent by limit among the bytes
+  // due, in the order of their arrival.
+  void KeepAlivesUntil(double limit) {
+    while (busyNext_ < busyUntil_ && busyNext_ <= limit) {
+      std::vector<uint8_t> frame;
+      norrik::proto::AppendFrame(frame, busyCommand_, norrik::proto::kReply | norrik::proto::kBusy, busySequence_,
+                                 nullptr, 0);
+      line_.DamageExtra(frame.data(), frame.size());
+      double due = busyNext_;
+      auto at = std::upper_bound(inbox_.begin(), inbox_.end(), due, [](double d, const Byte& b) { return d < b.due; });
+      for (uint8_t byte : frame) {
+        due += ByteUs();
+        at = inbox_.insert(at, Byte{byte, due}) + 1;
+      }
+      lineBytes += frame.size();
+      ++keepAlives;
+      busyNext_ += kKeepAliveUs;
+    }
+  }
   // A pulled line that is plugged back: the camera has lost its session.
   void Revive() {
     if (cutUntil_ > 0 && microseconds >= cutUntil_) {
@@ -133,6 +173,8 @@ class LoopbackLine final : public norrik::proto::ByteChannel {
   double lastDue_ = 0;
   double cutUntil_ = 0;
   bool sessionLost_ = false;
+  double busyFrom_ = 0, busyUntil_ = 0, busyNext_ = 0;
+  uint8_t busyCommand_ = 0, busySequence_ = 0;
 };
 
 }  // namespace tamber

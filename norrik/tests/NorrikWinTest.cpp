@@ -4,9 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -430,6 +432,51 @@ std::vector<uint8_t> MakeZpt(int type, int quality, int width = 320, int height 
   std::vector<uint8_t> out;
   EXPECT_EQ(norrik::zpt::Write(req, out), norrik::zpt::Status::Ok);
   return out;
+}
+
+// An uncompressed picture travels packed from the emulator to the 32-bit
+// driver: the bytes it hands on are the camera's file, byte for byte.
+TEST_F(CameraTest, UncompressedPictureArrivesAsTheCamerasFile) {
+  NrkClockConfig clock{};
+  NrkCameraConfig config{};
+  ASSERT_EQ(NrkGetConfig(&cam.block, &clock, &config), NRK_OK);
+  const NrkCameraConfig saved = config;
+  config.quality = 0;
+  ASSERT_EQ(NrkSetConfig(&cam.block, nullptr, &config), NRK_OK);
+  ThumbnailInfo ti{};
+  ExtendedInfo ext{};
+  ASSERT_EQ(NrkTakePicture(&cam.block, 0, 0, &ti, &ext), NRK_OK);
+  ASSERT_EQ(cam.Status(), NRK_OK);
+  const int number = cam.s48.picturesInMemory;
+  ti.number = static_cast<int16_t>(number);
+  std::vector<uint8_t> data(static_cast<size_t>(ti.nativeSize), 0);
+  NrkBuffer nb{data.data(), ti.nativeSize, {0, 0}};
+  ASSERT_EQ(NrkGetNativePicture(&cam.block, 0, -1, &ti, &nb, nullptr), NRK_OK);
+  // The emulator keeps it as pictures\0-<name with _ for .>.zpt beside its control file.
+  std::string file = ext.name;
+  for (char& c : file)
+    if (c == '.') c = '_';
+  std::string dir = std::getenv("TAMBER_CAMERA_CONTROL");
+  dir = dir.substr(0, dir.find_last_of('\\'));
+  std::ifstream in(dir + "\\state\\pictures\\0-" + file + ".zpt", std::ios::binary);
+  const std::vector<uint8_t> truth((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_GT(truth.size(), 1280u * 960 * 3);
+  EXPECT_TRUE(data == truth);
+  // Its thumbnail came as JPEG: decoded by this build it keeps 32 dB against
+  // the raw one of the file, both with the session's processing.
+  std::vector<uint8_t> viaCamera(14400, 0), fromFile(14400, 0);
+  ThumbnailInfo a{}, b{};
+  a.thumbnail = viaCamera.data();
+  b.thumbnail = fromFile.data();
+  ASSERT_EQ(NrkGetCameraPictInfo(&cam.block, 0, -1, number, 1, &a, nullptr), NRK_OK);
+  ASSERT_EQ(NrkGetNativePictInfo(&cam.block, &nb, 1, &b, nullptr), NRK_OK);
+  double sum = 0;
+  for (size_t i = 0; i < viaCamera.size(); ++i) sum += (viaCamera[i] - fromFile[i]) * (viaCamera[i] - fromFile[i]);
+  const double psnr = sum == 0 ? 99 : 10 * std::log10(255.0 * 255.0 * viaCamera.size() / sum);
+  EXPECT_GE(psnr, 32.0);
+  EXPECT_LT(psnr, 99.0) << "the thumbnail did not travel as JPEG";
+  EXPECT_EQ(NrkDeletePicture(&cam.block, 0, -1, number), NRK_OK);
+  ASSERT_EQ(NrkSetConfig(&cam.block, nullptr, const_cast<NrkCameraConfig*>(&saved)), NRK_OK);
 }
 
 TEST(NoCamera, DecodesAllThreeCameraTypes) {

@@ -62,7 +62,9 @@ class EmulatorProcess {
  public:
   // Starts the emulator; pacing holds the line to its speed.
   // TAMBER_CAMERA, when set, names another emulator binary (as for with-camera).
-  EmulatorProcess(std::string binary, bool pacing, const std::vector<std::string>& faults = {}) {
+  // options go on its command line as they are (--photos DIR, --old-camera).
+  EmulatorProcess(std::string binary, bool pacing, const std::vector<std::string>& faults = {},
+                  const std::vector<std::string>& options = {}) {
     if (const char* other = std::getenv("TAMBER_CAMERA")) binary = other;
     char tmpl[] = "/tmp/norrik-pty-XXXXXX";
     if (!::mkdtemp(tmpl)) return;
@@ -74,6 +76,7 @@ class EmulatorProcess {
       args.push_back("--fault");
       args.push_back(f);
     }
+    args.insert(args.end(), options.begin(), options.end());
     pid_ = ::fork();
     if (pid_ == 0) {
       std::vector<char*> argv;

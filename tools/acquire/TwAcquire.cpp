@@ -22,6 +22,47 @@ constexpr char kDefaultSource[] = "ORVANE Tamber Snapway";
 
 HMODULE g_dsmModule;
 DSMENTRYPROC g_dsm;
+// --twain2: the application presents itself as a TWAIN 2 one and, once the
+// source manager hands its entry points, keeps every handle it receives or
+// gives in the manager's memory.
+bool g_twain2 = false;
+std::string g_dsmName = "TWAIN_32.DLL";
+TW_ENTRYPOINT g_entry{};
+bool g_managerMemory = false;
+int g_handlesReceived = 0, g_handlesFreed = 0;
+
+void* LockMemory(TW_HANDLE h) { return g_managerMemory ? g_entry.DSM_MemLock(h) : GlobalLock(h); }
+void UnlockMemory(TW_HANDLE h) {
+  if (g_managerMemory) g_entry.DSM_MemUnlock(h);
+  else GlobalUnlock(h);
+}
+void FreeMemory(TW_HANDLE h) {
+  if (g_managerMemory) g_entry.DSM_MemFree(h);
+  else GlobalFree(h);
+}
+TW_HANDLE AllocMemory(TW_UINT32 size) {
+  if (!g_managerMemory) return GlobalAlloc(GHND, size);
+  TW_HANDLE h = g_entry.DSM_MemAllocate(size);
+  if (void* p = h ? g_entry.DSM_MemLock(h) : nullptr) {
+    std::memset(p, 0, size);
+    g_entry.DSM_MemUnlock(h);
+  }
+  return h;
+}
+// The bytes a container holds by its own counts (a block of the manager's has no size to ask).
+size_t ContainerBytes(TW_UINT16 conType, const uint8_t* p) {
+  static const size_t kItemSizes[] = {1, 2, 4, 1, 2, 4, 2, 4, 16, 34, 66, 130, 256};
+  const uint16_t type = uint16_t(p[0] | p[1] << 8);
+  const size_t item = type < 13 ? kItemSizes[type] : 0;
+  const uint32_t n = uint32_t(p[2] | p[3] << 8 | p[4] << 16 | uint32_t(p[5]) << 24);
+  switch (conType) {
+    case TWON_ONEVALUE: return 2 + (item > 4 ? item : 4);
+    case TWON_RANGE: return 22;
+    case TWON_ARRAY: return 6 + size_t(n) * item;
+    case TWON_ENUMERATION: return 14 + size_t(n) * item;
+  }
+  return 0;
+}
 TW_IDENTITY g_app{};
 TW_IDENTITY g_source{};
 bool g_dsmOpen = false, g_sourceOpen = false;
@@ -171,14 +212,14 @@ LRESULT CALLBACK AppWindowProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
 }
 
 bool OpenManager() {
-  g_dsmModule = LoadLibraryA("TWAIN_32.DLL");
+  g_dsmModule = LoadLibraryA(g_dsmName.c_str());
   if (!g_dsmModule) {
-    std::printf("FAIL load TWAIN_32.DLL error=%lu\n", GetLastError());
+    std::printf("FAIL load %s error=%lu\n", g_dsmName.c_str(), GetLastError());
     return false;
   }
   g_dsm = reinterpret_cast<DSMENTRYPROC>(reinterpret_cast<void*>(GetProcAddress(g_dsmModule, "DSM_Entry")));
   if (!g_dsm) {
-    std::printf("FAIL TWAIN_32.DLL has no DSM_Entry\n");
+    std::printf("FAIL %s has no DSM_Entry\n", g_dsmName.c_str());
     return false;
   }
   char path[MAX_PATH] = {};
@@ -188,6 +229,11 @@ bool OpenManager() {
   g_app.ProtocolMajor = 1;
   g_app.ProtocolMinor = 6;
   g_app.SupportedGroups = DG_CONTROL | DG_IMAGE;
+  if (g_twain2) {
+    g_app.ProtocolMajor = 2;
+    g_app.ProtocolMinor = 4;
+    g_app.SupportedGroups |= DF_APP2;
+  }
   std::strcpy(g_app.Manufacturer, "Tamber project");
   std::strcpy(g_app.ProductFamily, "Tools");
   std::strcpy(g_app.ProductName, "twacquire");
@@ -200,7 +246,28 @@ bool OpenManager() {
   if (!Check("MSG_OPENDSM", Call(nullptr, DG_CONTROL, DAT_PARENT, MSG_OPENDSM, &g_window), nullptr)) return false;
   g_dsmOpen = true;
   std::printf("application: Id=%lu\n", static_cast<unsigned long>(g_app.Id));
+  if (g_twain2 && (g_app.SupportedGroups & DF_DSM2)) {
+    g_entry.Size = sizeof g_entry;
+    if (Check("DAT_ENTRYPOINT MSG_GET", Call(nullptr, DG_CONTROL, DAT_ENTRYPOINT, MSG_GET, &g_entry), nullptr) &&
+        g_entry.DSM_MemAllocate && g_entry.DSM_MemFree && g_entry.DSM_MemLock && g_entry.DSM_MemUnlock) {
+      g_managerMemory = true;
+      std::printf("source manager: TWAIN 2, its memory functions in use\n");
+    }
+  } else if (g_twain2) {
+    std::printf("source manager: not TWAIN 2\n");
+  }
   return true;
+}
+
+// What the manager's memory functions counted, where it tells (our manager does).
+void PrintManagerMemory() {
+  using CountsFn = void(__cdecl*)(LONG*, LONG*, LONG*);
+  auto counts = reinterpret_cast<CountsFn>(reinterpret_cast<void*>(GetProcAddress(g_dsmModule, "TamberDsm_MemoryCounts")));
+  if (g_managerMemory) std::printf("application handles: received=%d freed=%d\n", g_handlesReceived, g_handlesFreed);
+  if (!counts) return;
+  LONG allocated = 0, freed = 0, foreign = 0;
+  counts(&allocated, &freed, &foreign);
+  std::printf("manager memory: allocated=%ld freed=%ld foreign=%ld\n", allocated, freed, foreign);
 }
 
 void ListSources() {
@@ -233,10 +300,11 @@ void CloseSource() {
 std::vector<uint8_t> TakeContainer(TW_CAPABILITY& cap) {
   std::vector<uint8_t> bytes;
   if (!cap.hContainer) return bytes;
-  auto* p = static_cast<uint8_t*>(GlobalLock(cap.hContainer));
-  if (p) bytes.assign(p, p + GlobalSize(cap.hContainer));
-  GlobalUnlock(cap.hContainer);
-  GlobalFree(cap.hContainer);
+  auto* p = static_cast<uint8_t*>(LockMemory(cap.hContainer));
+  if (p) bytes.assign(p, p + (g_managerMemory ? ContainerBytes(cap.ConType, p) : GlobalSize(cap.hContainer)));
+  UnlockMemory(cap.hContainer);
+  FreeMemory(cap.hContainer);
+  if (g_managerMemory) ++g_handlesReceived, ++g_handlesFreed;
   cap.hContainer = nullptr;
   return bytes;
 }
@@ -275,8 +343,8 @@ void SetCapability(const std::string& arg) {
   }
   std::string value = arg.substr(colon + 1);
   size_t size = type >= TWTY_STR32 && type <= TWTY_STR255 ? (type == TWTY_STR32 ? 34 : type == TWTY_STR64 ? 66 : type == TWTY_STR128 ? 130 : 256) : 4;
-  HGLOBAL block = GlobalAlloc(GHND, 2 + size);
-  auto* p = static_cast<uint8_t*>(GlobalLock(block));
+  TW_HANDLE block = AllocMemory(TW_UINT32(2 + size));
+  auto* p = static_cast<uint8_t*>(LockMemory(block));
   p[0] = uint8_t(type);
   p[1] = uint8_t(type >> 8);
   if (size > 4) {
@@ -290,12 +358,12 @@ void SetCapability(const std::string& arg) {
     }
     for (int i = 0; i < 4; ++i) p[2 + i] = uint8_t(v >> (8 * i));
   }
-  GlobalUnlock(block);
+  UnlockMemory(block);
   TW_CAPABILITY cap{uint16_t(id), TWON_ONEVALUE, block};
   std::string step = std::string("MSG_SET ") + CapabilityName(uint16_t(id));
   if (Check(step.c_str(), Call(&g_source, DG_CONTROL, DAT_CAPABILITY, MSG_SET, &cap), &g_source))
     std::printf("MSG_SET %s (%d): ok\n", CapabilityName(uint16_t(id)), id);
-  GlobalFree(block);
+  FreeMemory(block);
 }
 
 void ResetCapability(const std::string& arg) {
@@ -334,16 +402,28 @@ bool TransferOne(const std::string& mech, const std::string& outDir, int index) 
   TW_IMAGEINFO info{};
   if (!Check("DAT_IMAGEINFO", Call(&g_source, DG_IMAGE, DAT_IMAGEINFO, MSG_GET, &info), &g_source)) return false;
   std::printf("image %d: %ldx%ld %d bits\n", index, long(info.ImageWidth), long(info.ImageLength), info.BitsPerPixel);
-  std::string file = outDir + "\\picture" + std::to_string(index) + ".bmp";
+  // A file transfer may name its format: file:tiff, file:jpeg, file:png (file alone is BMP).
+  struct FileFormat { const char* mech; TW_UINT16 format; const char* extension; };
+  static const FileFormat kFormats[] = {{"file", TWFF_BMP, ".bmp"}, {"file:bmp", TWFF_BMP, ".bmp"},
+                                        {"file:tiff", TWFF_TIFF, ".tif"}, {"file:jpeg", TWFF_JFIF, ".jpg"},
+                                        {"file:png", TWFF_PNG, ".png"}};
+  const FileFormat* fileFormat = &kFormats[0];
+  for (const FileFormat& f : kFormats)
+    if (mech == f.mech) fileFormat = &f;
+  std::string file = outDir + "\\picture" + std::to_string(index) +
+                     (mech == "native" || mech == "memory" ? ".bmp" : fileFormat->extension);
   if (mech == "native") {
     TW_UINT32 handle = 0;
     TW_UINT16 rc = Call(&g_source, DG_IMAGE, DAT_IMAGENATIVEXFER, MSG_GET, &handle);
     if (!Check("DAT_IMAGENATIVEXFER", rc, &g_source, {TWRC_XFERDONE})) return false;
     HGLOBAL h = reinterpret_cast<HGLOBAL>(uintptr_t(handle));
-    auto* dib = static_cast<uint8_t*>(GlobalLock(h));
-    bool saved = dib && SaveDib(file, dib, DibSize(dib, GlobalSize(h)));
-    GlobalUnlock(h);
-    GlobalFree(h);
+    auto* dib = static_cast<uint8_t*>(LockMemory(h));
+    // A block of the manager's has no size to ask: the bitmap's header tells.
+    const size_t size = dib ? DibSize(dib, g_managerMemory ? SIZE_MAX : GlobalSize(h)) : 0;
+    bool saved = dib && size != SIZE_MAX && SaveDib(file, dib, size);
+    UnlockMemory(h);
+    FreeMemory(h);
+    if (g_managerMemory) ++g_handlesReceived, ++g_handlesFreed;
     if (!saved) return false;
   } else if (mech == "memory") {
     TW_SETUPMEMXFER setup{};
@@ -379,7 +459,7 @@ bool TransferOne(const std::string& mech, const std::string& outDir, int index) 
   } else {
     TW_SETUPFILEXFER setup{};
     std::strncpy(setup.FileName, file.c_str(), sizeof setup.FileName - 1);
-    setup.Format = TWFF_BMP;
+    setup.Format = fileFormat->format;
     if (!Check("DAT_SETUPFILEXFER", Call(&g_source, DG_CONTROL, DAT_SETUPFILEXFER, MSG_SET, &setup), &g_source))
       return false;
     if (!Check("DAT_IMAGEFILEXFER", Call(&g_source, DG_IMAGE, DAT_IMAGEFILEXFER, MSG_GET, nullptr), &g_source,
@@ -508,7 +588,7 @@ void Usage() {
       "  --get CAP | --getcurrent CAP | --getdefault CAP\n"
       "  --set CAP=TYPE:VALUE      set a single value (TYPE: UINT16, INT16, BOOL, FIX32, STR128, ...)\n"
       "  --reset CAP\n"
-      "  --acquire ui|noui native|memory|file DIR [SECONDS]\n"
+      "  --acquire ui|noui native|memory|file[:tiff|:jpeg|:png] DIR [SECONDS]\n"
       "  --ui-click ID             the next --acquire ui clicks control ID of the source's window\n"
       "  --ui-dialog-click CAPTION ID  ... or of its dialog with that caption\n"
       "  --ui-status               ... prints the window's status line\n"
@@ -519,7 +599,9 @@ void Usage() {
       "  --resources               print the GDI objects, handles and private bytes held\n"
       "  --write FILE TEXT         write TEXT to FILE, one word a line\n"
       "  --sleep MS                wait (a pulled cable plugged back, say)\n"
-      "  --close                   close the source\n",
+      "  --close                   close the source\n"
+      "  --twain2                  (first) present a TWAIN 2 application and use the manager's memory\n"
+      "  --dsm NAME                (first) load the source manager NAME instead of TWAIN_32.DLL\n",
       kDefaultSource);
 }
 
@@ -531,9 +613,22 @@ int main(int argc, char** argv) {
     Usage();
     return 2;
   }
+  // Options about the application itself come first.
+  int first = 1;
+  while (first < argc) {
+    if (std::strcmp(argv[first], "--twain2") == 0) {
+      g_twain2 = true;
+      ++first;
+    } else if (std::strcmp(argv[first], "--dsm") == 0 && first + 1 < argc) {
+      g_dsmName = argv[first + 1];
+      first += 2;
+    } else {
+      break;
+    }
+  }
   if (!OpenManager()) return 1;
   int repeat = 1, repeatFrom = 0;
-  for (int i = 1; i < argc; ++i) {
+  for (int i = first; i < argc; ++i) {
     std::string a = argv[i];
     auto next = [&](const char* fallback) -> std::string {
       if (i + 1 < argc && std::strncmp(argv[i + 1], "--", 2) != 0) return argv[++i];
@@ -610,6 +705,7 @@ int main(int argc, char** argv) {
     }
   }
   CloseSource();
+  PrintManagerMemory();
   if (g_dsmOpen) Check("MSG_CLOSEDSM", Call(nullptr, DG_CONTROL, DAT_PARENT, MSG_CLOSEDSM, &g_window), nullptr);
   std::printf("%s\n", g_failures ? "twacquire: failures" : "twacquire: ok");
   return g_failures ? 1 : 0;

@@ -296,3 +296,42 @@ TEST_F(AcquireWindow, RepeatedCyclesLeakNothing) {
 }
 
 }  // namespace
+
+// At the test prefix's dialog font the templates' buttons are smaller than
+// their bitmaps. Each button takes its bitmap's size and its label stays
+// clear of it: under it with the template's gap, or beside it and centred.
+TEST_F(AcquireWindow, LabelsFollowTheirButtonsAtTheBitmapsSize) {
+  Open();
+  const auto rect = [&](int id) {
+    RECT r{};
+    GetWindowRect(GetDlgItem(hwnd, id), &r);
+    MapWindowPoints(nullptr, hwnd, reinterpret_cast<POINT*>(&r), 2);
+    return r;
+  };
+  RECT gap{0, 0, 0, 2};  // the template's 2 units between a button and the label under it
+  MapDialogRect(hwnd, &gap);
+  struct Pair { int button, label, side; bool below; } pairs[] = {
+      {IDC_ACQ_CAMERA, IDC_ACQ_CAMERA_LABEL, 56, true},   {IDC_ACQ_DISK, IDC_ACQ_DISK_LABEL, 56, true},
+      {IDC_ACQ_TAKE, IDC_ACQ_TAKE_LABEL, 56, true},       {IDC_ACQ_ROTATE, IDC_ACQ_ROTATE_LABEL, 56, true},
+      {IDC_ACQ_ENHANCE, IDC_ACQ_ENHANCE_LABEL, 56, true}, {IDC_ACQ_TRANSFER_ONE, IDC_ACQ_TRANSFER_LABEL, 56, true},
+      {IDC_ACQ_HELP, IDC_ACQ_HELP_LABEL, 38, false},      {IDC_ACQ_PREF, IDC_ACQ_PREF_LABEL, 38, false},
+      {IDC_ACQ_CMFUNC, IDC_ACQ_CMFUNC_LABEL, 38, false},  {IDC_ACQ_CLOSE, IDC_ACQ_CLOSE_LABEL, 38, false}};
+  RECT client{};
+  GetClientRect(hwnd, &client);
+  for (const Pair& p : pairs) {
+    const RECT b = rect(p.button), l = rect(p.label);
+    EXPECT_EQ(b.right - b.left, p.side) << p.button;
+    EXPECT_EQ(b.bottom - b.top, p.side) << p.button;
+    RECT both{};
+    EXPECT_FALSE(IntersectRect(&both, &b, &l)) << p.button;
+    if (p.below)
+      EXPECT_EQ(l.top - b.bottom, gap.bottom) << p.button;
+    else
+      EXPECT_LE(std::abs((l.top + l.bottom) - (b.top + b.bottom)), 2) << p.button;
+    EXPECT_LE(b.bottom, client.bottom) << p.button;
+    for (const Pair& q : pairs) {  // no label reaches into another button
+      const RECT o = rect(q.button);
+      EXPECT_FALSE(IntersectRect(&both, &o, &l)) << p.label << " " << q.button;
+    }
+  }
+}

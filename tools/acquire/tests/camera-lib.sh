@@ -6,7 +6,10 @@ windows="$WINEPREFIX/drive_c/windows"
 winpath() { printf 'Z:%s' "$1" | tr '/' '\\'; }
 failures=0
 fail() { echo "FAILED: $*"; failures=$((failures + 1)); }
-twacquire() { "$top/scripts/wine-run" 'C:\windows\twacquire.exe' "$@" 2>&1 | tr -d '\r'; }
+# The manager in use may ask twacquire to come as a TWAIN 2 application, or
+# to load another source manager (use_manager sets it).
+twacquire_first=()
+twacquire() { "$top/scripts/wine-run" 'C:\windows\twacquire.exe' "${twacquire_first[@]}" "$@" 2>&1 | tr -d '\r'; }
 
 # start_camera COM STATE-DIR [--fault KEY=VALUE]...: the emulator on COM<n>
 # of the prefix, unpaced, with its control file at $work/faults.
@@ -45,9 +48,26 @@ set_ini() {
 }
 width_of_size() { echo $((1280 - 320 * $1)); }
 
-# use_manager ours|wine: wine installs our source as the sane.ds that Wine's
-# own TWAIN_32.DLL loads, with the libraries beside it; restore_manager undoes it.
+# use_manager ours|wine|twain2|twaindsm|twaindsm1x: wine installs our source
+# as the sane.ds that Wine's own TWAIN_32.DLL loads, with the libraries beside
+# it; twain2 is ours with twacquire as a TWAIN 2 application; twaindsm is the
+# TWAIN Working Group's released TWAINDSM.DLL (32-bit), put beside twacquire,
+# with twacquire as a TWAIN 2 application, twaindsm1x the same with twacquire
+# as a TWAIN 1.x one. restore_manager undoes it. Without the peer's folder a
+# twaindsm test is skipped.
+twaindsm_dll="$top/../shared/peers/twaindsm-2.4.3/32/TWAINDSM.dll"
 use_manager() {
+  if [ "$1" = twain2 ]; then twacquire_first=(--twain2); fi
+  if [ "$1" = twaindsm ] || [ "$1" = twaindsm1x ]; then
+    if [ ! -f "$twaindsm_dll" ]; then
+      echo "SKIPPED: the released source manager is not here ($twaindsm_dll)"
+      exit 0
+    fi
+    cp "$twaindsm_dll" "$windows/TWAINDSM.DLL"
+    twacquire_first=(--twain2 --dsm TWAINDSM.DLL)
+    [ "$1" = twaindsm1x ] && twacquire_first=(--dsm TWAINDSM.DLL)
+    manager_installed=1
+  fi
   if [ "$1" = wine ]; then
     export WINEDLLOVERRIDES="mscoree,mshtml=;twain_32=b"
     cp "$windows/twain_32/sane.ds" "$work/sane.ds.saved"
@@ -61,9 +81,32 @@ use_manager() {
 check_manager() {
   local want='^application: Id=[1-9]'
   [ "$manager" = wine ] && want='^application: Id=0$'
+  case "$manager" in twaindsm*) want='^source manager: C:.windows.TWAINDSM.DLL$' ;; esac
   grep -qE "$want" <<<"$1" || fail "twacquire did not run through the $manager source manager"
+  case "$manager" in twain2|twaindsm)
+    grep -q '^source manager: TWAIN 2, its memory functions in use$' <<<"$1" ||
+      fail "the $manager source manager did not hand its memory functions" ;;
+  esac
+  # Through ours as a TWAIN 2 application every handle the application
+  # received came from the manager's memory, and all went back to it.
+  if [ "$manager" = twain2 ]; then
+    local counts handles
+    counts=$(grep -E '^manager memory: ' <<<"$1" | tail -1)
+    handles=$(grep -E '^application handles: ' <<<"$1" | tail -1)
+    local allocated=${counts#*allocated=}; allocated=${allocated%% *}
+    local freed=${counts#*freed=}; freed=${freed%% *}
+    local received=${handles#*received=}; received=${received%% *}
+    [ -n "$counts" ] && [ "$allocated" = "$freed" ] && [ "$allocated" = "$received" ] && [ "$allocated" -gt 0 ] &&
+      grep -q 'foreign=0$' <<<"$counts" ||
+      fail "handles and the manager's memory disagree: '$counts' / '$handles'"
+  fi
 }
 restore_manager() {
+  if [[ "$manager" = twaindsm* ]] && [ -n "${manager_installed:-}" ]; then
+    rm -f "$windows/TWAINDSM.DLL"
+    manager_installed=
+    return
+  fi
   if [ -n "${manager_installed:-}" ]; then
     cp "$work/sane.ds.saved" "$windows/twain_32/sane.ds"
     rm -f "$windows/twain_32/Farlow.dll" "$windows/twain_32/Hestrum.dll" "$windows/twain_32/Norrik.dll"
