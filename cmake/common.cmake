@@ -1,6 +1,19 @@
-# Settings and helpers shared by every module of both trees.
+# Settings and helpers shared by every module of the three trees.
 if(WIN32)
   set(TAMBER_WIN32 ON)
+  # The x86_64 tree (build/win64) builds the same modules 64-bit. Its
+  # programs run in a 64-bit prefix of their own, and its modules go where a
+  # 64-bit source manager looks for sources: C:\windows\twain_64.
+  if(CMAKE_SIZEOF_VOID_P EQUAL 8)
+    set(TAMBER_WIN64 ON)
+    set(TAMBER_ARCH win64)
+    set(TAMBER_TWAIN_FOLDER twain_64)
+    set(TAMBER_DEFAULT_PREFIX ${TOP}/build/wineprefix64)
+  else()
+    set(TAMBER_ARCH win32)
+    set(TAMBER_TWAIN_FOLDER twain_32)
+    set(TAMBER_DEFAULT_PREFIX ${TOP}/build/wineprefix)
+  endif()
   enable_language(RC)
   add_compile_options(-Wall -Wextra -Wno-unused-parameter -Wno-cast-function-type)
   # Static runtime: our binaries import only Windows system DLLs and each other.
@@ -8,7 +21,16 @@ if(WIN32)
   set(CMAKE_RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
   set(CMAKE_LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
   set(CMAKE_CROSSCOMPILING_EMULATOR ${TOP}/scripts/wine-run)
-  set(WINEPREFIX_DIR ${TOP}/build/wineprefix CACHE PATH "project Wine prefix")
+  set(WINEPREFIX_DIR ${TAMBER_DEFAULT_PREFIX} CACHE PATH "project Wine prefix")
+  if(TAMBER_WIN64)
+    # CTest runs this tree's tests in the 64-bit prefix whatever the calling
+    # shell exported (scripts/test exports the 32-bit one for the i686 tree).
+    # Its tests' scripts find the sources of their width under twain_64.
+    file(WRITE ${CMAKE_BINARY_DIR}/wine-environment.cmake
+         "set(ENV{WINEPREFIX} \"${WINEPREFIX_DIR}\")\nset(ENV{WINEARCH} win64)\n"
+         "set(ENV{TAMBER_TWAIN_FOLDER} ${TAMBER_TWAIN_FOLDER})\n")
+    set_property(DIRECTORY ${TOP} APPEND PROPERTY TEST_INCLUDE_FILES ${CMAKE_BINARY_DIR}/wine-environment.cmake)
+  endif()
   if(NOT TARGET gtest)
     set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
     set(gtest_disable_pthreads OFF CACHE BOOL "" FORCE)
@@ -72,17 +94,55 @@ else()
 endif()
 
 if(WIN32)
-  # Copies a built module into the prefix as the installer would place it:
-  # C:\windows\twain_32\Orvane\ (or another folder under C:\windows given as DEST).
+  # Copies a built module into the tree's prefix as the installer would place
+  # it: C:\windows\twain_32\Orvane\ (twain_64 in the x86_64 tree), or
+  # another folder under C:\windows given as DEST.
   function(tamber_install_in_prefix target)
     cmake_parse_arguments(ARG "" "DEST" "" ${ARGN})
     if(NOT ARG_DEST)
-      set(ARG_DEST twain_32/Orvane)
+      set(ARG_DEST ${TAMBER_TWAIN_FOLDER}/Orvane)
     endif()
-    set(dest ${TOP}/build/wineprefix/drive_c/windows/${ARG_DEST})
+    set(dest ${WINEPREFIX_DIR}/drive_c/windows/${ARG_DEST})
     add_custom_command(TARGET ${target} POST_BUILD
       COMMAND ${CMAKE_COMMAND} -E make_directory ${dest}
       COMMAND ${CMAKE_COMMAND} -E copy_if_different $<TARGET_FILE:${target}> ${dest}/
       VERBATIM)
+  endfunction()
+endif()
+
+if(WIN32)
+  # The export list of a module: its .def file as written (stdcall-decorated
+  # names, as the 32-bit modules export them) in the i686 tree; in the x86_64
+  # tree, where stdcall decoration does not exist, the same list with the
+  # plain names ("Name@8 @1 == _Name@8" exports "Name" at ordinal 1,
+  # "Name = Name@20" exports "Name", "Name@4 @2 == Other" exports Name as
+  # "Other" at ordinal 2). OUT receives the file to use.
+  function(tamber_def out def)
+    get_filename_component(def ${def} ABSOLUTE)
+    if(NOT TAMBER_WIN64)
+      set(${out} ${def} PARENT_SCOPE)
+      return()
+    endif()
+    get_filename_component(name ${def} NAME)
+    set(result ${CMAKE_CURRENT_BINARY_DIR}/win64-${name})
+    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${def})
+    file(STRINGS ${def} lines)
+    set(text "")
+    foreach(line IN LISTS lines)
+      # Decorations follow a name directly; ordinals follow a space.
+      string(REGEX REPLACE "([A-Za-z0-9_])@[0-9]+" "\\1" line "${line}")
+      if(line MATCHES "^( *)([A-Za-z0-9_]+)(.*) == _([A-Za-z0-9_]+)$" AND CMAKE_MATCH_2 STREQUAL CMAKE_MATCH_4)
+        set(line "${CMAKE_MATCH_1}${CMAKE_MATCH_2}${CMAKE_MATCH_3}")
+      elseif(line MATCHES "^( *)([A-Za-z0-9_]+)(.*) == ([A-Za-z0-9_]+)$")
+        # Exported under another name: the linker sorts the export table by
+        # the exported name only when it is the declared one.
+        set(line "${CMAKE_MATCH_1}${CMAKE_MATCH_4} = ${CMAKE_MATCH_2}${CMAKE_MATCH_3}")
+      elseif(line MATCHES "^( *)([A-Za-z0-9_]+) = ([A-Za-z0-9_]+)$" AND CMAKE_MATCH_2 STREQUAL CMAKE_MATCH_3)
+        set(line "${CMAKE_MATCH_1}${CMAKE_MATCH_2}")
+      endif()
+      string(APPEND text "${line}\n")
+    endforeach()
+    file(CONFIGURE OUTPUT ${result} CONTENT "${text}" @ONLY)
+    set(${out} ${result} PARENT_SCOPE)
   endfunction()
 endif()

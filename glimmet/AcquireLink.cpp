@@ -10,6 +10,7 @@
 
 #include "DataSource.h"
 #include "Memory.h"
+#include "win/ExportName.h"
 
 namespace glimmet {
 
@@ -58,10 +59,10 @@ AcquireLibrary& AcquireLibrary::Get(HMODULE self) {
       g_farlow = LoadLibraryExA(file.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
       __pfnDliNotifyHook2 = &BindToLoadedLibrary;
       // The module must be the acquire library: the import binds by name.
-      available = g_farlow && GetProcAddress(g_farlow, "_TwSrcUIOpen@12") != nullptr;
+      available = g_farlow && GetProcAddress(g_farlow, TAMBER_EXPORT_NAME(TwSrcUIOpen, 12)) != nullptr;
       if (available)
         library.cameraOnline = reinterpret_cast<UIZPTCameraOnlineFn>(
-            reinterpret_cast<void*>(GetProcAddress(g_farlow, "_UIZPTCameraOnline@0")));
+            reinterpret_cast<void*>(GetProcAddress(g_farlow, TAMBER_EXPORT_NAME(UIZPTCameraOnline, 0))));
     }
   }
   return available ? library : none;

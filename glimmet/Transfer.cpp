@@ -152,7 +152,9 @@ uint32_t CDataSource::NegotiatedFileFormat() {
 // DG_IMAGE / DAT_IMAGENATIVEXFER / MSG_GET
 // Called by the application: hands over the picture as a packed bitmap it then owns.
 Result CDataSource::ImageNativeXfer(const Operation& op) {
-  if (!IsWritable(op.data, sizeof(TW_UINT32))) return Result::Fail(TWCC_BADVALUE);
+  // The application's handle variable: a TW_HANDLE, 4 bytes in 32-bit code
+  // (TWAIN 1.x's TW_UINT32), 8 in 64-bit code.
+  if (!IsWritable(op.data, sizeof(TW_HANDLE))) return Result::Fail(TWCC_BADVALUE);
   if (!link_) return Result::Fail(TWCC_SEQERROR);
   HGLOBAL image = nullptr;
   Result r = link_->FetchImage(&image);
@@ -177,8 +179,8 @@ Result CDataSource::ImageNativeXfer(const Operation& op) {
     GlobalFree(image);
     if (!given) return Result::Fail(TWCC_LOWMEMORY);
   }
-  TW_UINT32 handle = TW_UINT32(reinterpret_cast<uintptr_t>(given));
-  std::memcpy(op.data, &handle, sizeof handle);
+  // Whole: a 64-bit application's variable has no upper half to leave alone.
+  std::memcpy(op.data, &given, sizeof given);
   return r;
 }
 

@@ -28,7 +28,8 @@ extern "C" HINSTANCE WINAPI GetGlimmetResourceHandle()
 // carry. The linker orders the export names by these internal names, and the
 // loader looks names up by binary search, so the internal name must sort
 // before GetGlimmetResourceHandle just as "WEP" sorts before its decorated
-// "_GetGlimmetResourceHandle@0".
+// "_GetGlimmetResourceHandle@0". (The 64-bit export list, without
+// decorations, declares the name WEP itself, and the linker sorts by it.)
 extern "C" int WINAPI ExitProcedure(int exitType)
 {
     (void)exitType;

@@ -195,9 +195,9 @@ int16_t WINAPI UIZPTNotUIWindow(int32_t, NotUIWindowDone done) {
     CCameraConnection* c = Connection();
     if (!c) return 1;
     c->m_quiet = 1;
+    // Opening the camera reads its status and configuration: they are not
+    // asked again.
     int16_t rc = c->Open(FALSE);
-    if (!rc) rc = c->GetStatus();
-    if (!rc) rc = c->GetConfig();
     PictureIdentity identity{};
     if (!rc) {
       // The newest picture: on the card when the card is in use, else in

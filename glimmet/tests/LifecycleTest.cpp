@@ -163,9 +163,9 @@ TEST_F(StubManaged, FailedDisableLeavesThePicturesToTransfer) {
   TW_IMAGEINFO info{};
   EXPECT_EQ(Call(&app, DG_IMAGE, DAT_IMAGEINFO, MSG_GET, &info), TWRC_SUCCESS) << "still TransferReady";
   EXPECT_EQ(info.ImageWidth, 6);
-  TW_UINT32 handle = 0;
+  TW_HANDLE handle = nullptr;
   ASSERT_EQ(Call(&app, DG_IMAGE, DAT_IMAGENATIVEXFER, MSG_GET, &handle), TWRC_XFERDONE);
-  GlobalFree(reinterpret_cast<HGLOBAL>(uintptr_t(handle)));
+  GlobalFree(static_cast<HGLOBAL>(handle));
   TW_PENDINGXFERS pending{0xffff, 0};
   EXPECT_EQ(Call(&app, DG_CONTROL, DAT_PENDINGXFERS, MSG_ENDXFER, &pending), TWRC_SUCCESS);
   EXPECT_EQ(pending.Count, 0);
@@ -259,9 +259,9 @@ TEST_P(SynchronousManager, TheApplicationMayDisableInsideTheCloseRequest) {
   manager->onNotify = DisableAtOnce;
   fake->closeAfterTransfer = 1;
   Announce(GetParam(), 2);
-  TW_UINT32 handle = 0;
+  TW_HANDLE handle = nullptr;
   ASSERT_EQ(Call(&app, DG_IMAGE, DAT_IMAGENATIVEXFER, MSG_GET, &handle), TWRC_XFERDONE);
-  GlobalFree(reinterpret_cast<HGLOBAL>(uintptr_t(handle)));
+  GlobalFree(static_cast<HGLOBAL>(handle));
   TW_PENDINGXFERS pending{0xffff, 0};
   EXPECT_EQ(Call(&app, DG_CONTROL, DAT_PENDINGXFERS, MSG_ENDXFER, &pending), TWRC_SUCCESS);
   EXPECT_EQ(pending.Count, 0);

@@ -75,10 +75,13 @@ class ThroughManager : public ::testing::Test {
     *count = pending.Count;
     return rc;
   }
+  // The handle variable starts with every bit set: the source must write all
+  // of it (8 bytes in 64-bit code), or the block is not the one it gave.
   std::vector<uint8_t> NativeTransfer() {
-    TW_UINT32 handle = 0;
+    TW_HANDLE handle = reinterpret_cast<TW_HANDLE>(~uintptr_t(0));
     EXPECT_EQ(Call(DG_IMAGE, DAT_IMAGENATIVEXFER, MSG_GET, &handle), TWRC_XFERDONE);
-    return TakeBlock(reinterpret_cast<HGLOBAL>(uintptr_t(handle)));
+    EXPECT_NE(GlobalSize(handle), 0u) << "not a block of global memory: " << handle;
+    return TakeBlock(static_cast<HGLOBAL>(handle));
   }
 
   FakeFarlowState* fake = nullptr;
@@ -242,7 +245,7 @@ TEST_F(ThroughManager, CancelledPictureDropsTheRestWithoutACloseRequest) {
   TW_UINT16 count = 0;
   ASSERT_EQ(EndTransfer(&count), TWRC_SUCCESS);
   ASSERT_EQ(count, 2);
-  TW_UINT32 handle = 0;
+  TW_HANDLE handle = nullptr;
   EXPECT_EQ(Call(DG_IMAGE, DAT_IMAGENATIVEXFER, MSG_GET, &handle), TWRC_CANCEL);
   ASSERT_EQ(EndTransfer(&count), TWRC_SUCCESS);
   EXPECT_EQ(count, 0);

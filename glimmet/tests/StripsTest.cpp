@@ -29,10 +29,13 @@ TEST(Strips, BottomUpBgrBecomesTopDownRgbWithFillUntouched) {
   EXPECT_EQ(out, std::vector<uint8_t>(std::begin(expected), std::end(expected)));
 }
 
-// Rows of every length modulo four pixels: each pixel's three bytes reversed,
-// whichever way the row is walked.
+// Rows of every length modulo four and sixteen pixels: each pixel's three
+// bytes reversed, whichever way the row is walked, by the SSE2 code and by
+// the plain code.
 TEST(Strips, EveryRowLengthSwapsEachPixel) {
-  for (uint32_t w = 1; w <= 13; ++w) {
+  for (bool plain : {false, true}) {
+  UsePlainStripCopy(plain);
+  for (uint32_t w = 1; w <= 40; ++w) {
     const uint32_t h = 2, row = RowBytes(w, 24);
     std::vector<uint8_t> dib(row * h);
     for (size_t i = 0; i < dib.size(); ++i) dib[i] = uint8_t(i * 7 + 1);
@@ -42,10 +45,13 @@ TEST(Strips, EveryRowLengthSwapsEachPixel) {
       const uint8_t* in = &dib[(h - 1 - y) * row];
       const uint8_t* got = &out[y * row];
       for (uint32_t x = 0; x < w; ++x)
-        for (int c = 0; c < 3; ++c) ASSERT_EQ(got[3 * x + c], in[3 * x + 2 - c]) << "width " << w << " x " << x;
+        for (int c = 0; c < 3; ++c)
+          ASSERT_EQ(got[3 * x + c], in[3 * x + 2 - c]) << (plain ? "plain, " : "") << "width " << w << " x " << x;
       for (uint32_t f = 3 * w; f < row; ++f) ASSERT_EQ(got[f], 0xee) << "width " << w << " fill";
     }
   }
+  }
+  UsePlainStripCopy(false);
 }
 
 TEST(Strips, BmpHeaderForAPackedBitmap) {

@@ -129,9 +129,8 @@ TEST_F(Twain2Source, EntryPointsBeforeOrAfterOpeningCarryTheWholeSession) {
     EXPECT_EQ(g_manager.notifications, 1) << when;
     EXPECT_EQ(g_manager.lastNotification, MSG_XFERREADY) << when;
     EXPECT_EQ(stub->xferReadyCount, 0) << "TWAIN_32.DLL is not asked" << when;
-    TW_UINT32 handle = 0;
-    ASSERT_EQ(Call(&app, DG_IMAGE, DAT_IMAGENATIVEXFER, MSG_GET, &handle), TWRC_XFERDONE) << when;
-    TW_HANDLE dib = reinterpret_cast<TW_HANDLE>(uintptr_t(handle));
+    TW_HANDLE dib = nullptr;
+    ASSERT_EQ(Call(&app, DG_IMAGE, DAT_IMAGENATIVEXFER, MSG_GET, &dib), TWRC_XFERDONE) << when;
     ASSERT_EQ(g_manager.live.count(dib), 1u) << "the bitmap is the manager's block" << when;
     auto* p = static_cast<uint8_t*>(MemLock(dib));
     EXPECT_EQ(Le32(p + 4), 6u) << when;

@@ -1,6 +1,7 @@
 // Strips of a memory transfer and the BMP file header, on plain bytes.
 #include "Strips.h"
 
+#include <atomic>
 #include <cstring>
 
 namespace glimmet {
@@ -33,12 +34,42 @@ void SwapRow(const uint8_t* in, uint8_t* out, uint32_t width) {
   }
 }
 
+std::atomic<bool> gPlainAsked{false};
+
+bool ProcessorHasSse2() {
+#if defined(__x86_64__)
+  return true;
+#elif defined(__i386__)
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("sse2");
+#else
+  return false;
+#endif
+}
+
 }  // namespace
+
+namespace detail {
+#if defined(__i386__) || defined(__x86_64__)
+uint32_t SwapRowSse2(const uint8_t* in, uint8_t* out, uint32_t width);
+#endif
+}  // namespace detail
+
+void UsePlainStripCopy(bool plain) { gPlainAsked.store(plain, std::memory_order_relaxed); }
 
 void CopyStripRows(const uint8_t* src, uint32_t rowBytes, uint32_t width, uint32_t height,
                    uint32_t firstRow, uint32_t rows, uint8_t* dst) {
-  for (uint32_t r = 0; r < rows && firstRow + r < height; ++r)
-    SwapRow(src + size_t(height - 1 - (firstRow + r)) * rowBytes, dst + size_t(r) * rowBytes, width);
+  static const bool sse2 = ProcessorHasSse2();
+  const bool vector = sse2 && !gPlainAsked.load(std::memory_order_relaxed);
+  for (uint32_t r = 0; r < rows && firstRow + r < height; ++r) {
+    const uint8_t* in = src + size_t(height - 1 - (firstRow + r)) * rowBytes;
+    uint8_t* out = dst + size_t(r) * rowBytes;
+    uint32_t done = 0;
+#if defined(__i386__) || defined(__x86_64__)
+    if (vector) done = detail::SwapRowSse2(in, out, width);
+#endif
+    SwapRow(in + 3 * size_t(done), out + 3 * size_t(done), width - done);
+  }
 }
 
 BmpFileHeader MakeBmpFileHeader(uint32_t sizeImage, uint32_t coloursUsed) {

@@ -17,6 +17,10 @@ constexpr uint32_t RowBytes(uint32_t width, uint32_t bitsPerPixel) {
 void CopyStripRows(const uint8_t* bottomUpPixels, uint32_t rowBytes, uint32_t width,
                    uint32_t height, uint32_t firstRow, uint32_t rows, uint8_t* dst);
 
+// The copy runs SSE2 code where the processor has it, with the same bytes;
+// true asks for the plain code on any processor (for tests and benchmarks).
+void UsePlainStripCopy(bool plain);
+
 // The 14-byte BITMAPFILEHEADER for a packed bitmap with the given image size
 // and colour count: bfOffBits = 54 + 4 * colours.
 struct BmpFileHeader {

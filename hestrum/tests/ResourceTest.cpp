@@ -16,6 +16,7 @@
 #include "DialogTemplate.h"
 #include "hestrum/Hestrum.h"
 #include "hestrum/ResourceIds.h"
+#include "win/ExportName.h"
 
 using hestrum_test::DialogTemplate;
 using hestrum_test::TemplateItem;
@@ -58,7 +59,7 @@ TEST(HestrumModule, ExportsTheHandleAtOrdinalOneAndWepAtTwo)
     ASSERT_NE(hestrum(), nullptr);
     using HandleFn = HINSTANCE(WINAPI*)();
     using WepFn = int(WINAPI*)(int);
-    auto byName = reinterpret_cast<HandleFn>(GetProcAddress(hestrum(), "_GetGlimmetResourceHandle@0"));
+    auto byName = reinterpret_cast<HandleFn>(GetProcAddress(hestrum(), TAMBER_EXPORT_NAME(GetGlimmetResourceHandle, 0)));
     auto byOrdinal = reinterpret_cast<HandleFn>(GetProcAddress(hestrum(), MAKEINTRESOURCEA(1)));
     ASSERT_NE(byName, nullptr);
     EXPECT_EQ(byName, byOrdinal);

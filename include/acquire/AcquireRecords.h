@@ -25,7 +25,13 @@ struct TransferReadyRecord {
   int32_t reserved2;
   int16_t* ids;  // count ids in moveable global memory (room for count + 1)
 };
+static_assert(offsetof(TransferReadyRecord, ids) == 14);
+// Between our own modules only: the 64-bit record holds a 64-bit pointer.
+#if defined(_WIN64)
+static_assert(sizeof(TransferReadyRecord) == 22);
+#else
 static_assert(sizeof(TransferReadyRecord) == 18);
+#endif
 #endif
 
 #pragma pack(pop)
@@ -44,7 +50,7 @@ constexpr uint16_t kAcquireWindowClosed = 5;  // the user closed the acquire win
 using AcquireCallback = void(WINAPI*)(uint16_t code, TransferReadyRecord* record, uint32_t reserved);
 using NotUIWindowDone = void(WINAPI*)();
 
-// The acquire library's exports, with their stdcall-decorated names.
+// The acquire library's exports (stdcall-decorated names in 32-bit code).
 extern "C" {
 using TwSrcUIOpenFn = HWND(WINAPI*)(HWND parent, int32_t maxCount, AcquireCallback callback);
 using TwSrcUICloseFn = int16_t(WINAPI*)(HWND window);

@@ -1,9 +1,11 @@
 // Norrik, the Tamber camera driver: its 24 functions and the records they
 // exchange, with every byte offset the acquire library relies on.
 // All functions use the Windows API calling convention, take 32-bit arguments
-// and return a signed 16-bit status: 0 for success, one of NrkError otherwise.
-// Records without pointers have the same layout in the native (host) build;
-// records that hold pointers are checked only where pointers are 32 bits.
+// and pointers (64-bit pointers in the x86_64 build) and return a signed
+// 16-bit status: 0 for success, one of NrkError otherwise.
+// Records without pointers have the same layout in every build; records that
+// hold pointers have the offsets written beside their fields where pointers
+// are 32 bits, and their natural 64-bit layout elsewhere (checked below).
 #pragma once
 #include <stddef.h>
 #include <stdint.h>
@@ -346,6 +348,17 @@ NRK_CHECK(ThumbnailInfo, month, 40);
 NRK_CHECK(ThumbnailInfo, year, 42);
 NRK_CHECK(NrkClockConfig, userName, 20);
 NRK_CHECK(NrkProgressHook, kind, 4);
+#elif UINTPTR_MAX == 0xFFFFFFFFFFFFFFFFu
+// With 64-bit pointers (the x86_64 modules, and the native build) the records
+// that hold pointers take their natural layout; only our own modules share them.
+static_assert(sizeof(NrkDriverBlock) == 24 && sizeof(NrkCameraBlock) == 40, "blocks");
+static_assert(sizeof(NrkBuffer) == 24 && sizeof(ThumbnailInfo) == 56, "records");
+static_assert(sizeof(NrkClockConfig) == 32 && sizeof(NrkProgressHook) == 16, "records");
+NRK_CHECK(NrkCameraBlock, identity, 16);
+NRK_CHECK(NrkCameraBlock, speed, 32);
+NRK_CHECK(ThumbnailInfo, width, 16);
+NRK_CHECK(ThumbnailInfo, cameraType, 32);
+NRK_CHECK(NrkClockConfig, userName, 24);
 #endif
 #undef NRK_CHECK
 #endif  // __cplusplus

@@ -1,8 +1,17 @@
 // Our TWAIN 1.6 definitions: the types, structures and constants this source,
-// its source manager and its test application use, packed on 2-byte boundaries.
+// its source manager and its test application use, packed on 2-byte boundaries
+// in 32-bit and in 64-bit Windows code alike.
 // Pure: no windows.h, so the host build compiles it too (handles and pointers
-// become 32-bit placeholders there, keeping every layout identical).
+// become 32-bit placeholders there, keeping every layout identical to the
+// 32-bit one).
+//
+// In 64-bit code handles, pointers and TW_UINTPTR are 8 bytes wide, still on
+// 2-byte boundaries; every other field keeps its width (TW_UINT32 and TW_INT32
+// stay 32-bit, TW_IDENTITY's Id too), so only the records that hold a handle
+// or a pointer grow: TW_CAPABILITY, TW_USERINTERFACE, TW_EVENT, TW_MEMORY and
+// TW_IMAGEMEMXFER (the checks after the records list both sizes).
 #pragma once
+#include <cstddef>
 #include <cstdint>
 
 using TW_INT8 = int8_t;
@@ -15,10 +24,14 @@ using TW_BOOL = uint16_t;
 #if defined(_WIN32)
 using TW_HANDLE = void*;
 using TW_MEMREF = void*;
+using TW_UINTPTR = uintptr_t;
+// stdcall in 32-bit code; 64-bit Windows has one calling convention, which
+// the compiler uses whatever this says.
 #define TW_CALLINGSTYLE __stdcall
 #else
 using TW_HANDLE = uint32_t;
 using TW_MEMREF = uint32_t;
+using TW_UINTPTR = uint32_t;
 #define TW_CALLINGSTYLE
 #endif
 using TW_STR32 = char[34];
@@ -175,23 +188,47 @@ struct TW_PALETTE8 {
 
 #pragma pack(pop)
 
+// The records without a handle or a pointer: one layout in both widths.
 static_assert(sizeof(TW_FIX32) == 4);
 static_assert(sizeof(TW_FRAME) == 16);
 static_assert(sizeof(TW_VERSION) == 42);
 static_assert(sizeof(TW_IDENTITY) == 156);
-static_assert(sizeof(TW_CAPABILITY) == 8);
+static_assert(offsetof(TW_IDENTITY, SupportedGroups) == 50);
+static_assert(offsetof(TW_IDENTITY, ProductName) == 122);
 static_assert(sizeof(TW_ONEVALUE) == 6);
+static_assert(sizeof(TW_ENUMERATION) == 16);
+static_assert(sizeof(TW_ARRAY) == 8);
 static_assert(sizeof(TW_RANGE) == 22);
 static_assert(sizeof(TW_STATUS) == 4);
-static_assert(sizeof(TW_USERINTERFACE) == 8);
-static_assert(sizeof(TW_EVENT) == 6);
 static_assert(sizeof(TW_PENDINGXFERS) == 6);
 static_assert(sizeof(TW_SETUPMEMXFER) == 12);
 static_assert(sizeof(TW_SETUPFILEXFER) == 260);
 static_assert(sizeof(TW_IMAGEINFO) == 42);
 static_assert(sizeof(TW_IMAGELAYOUT) == 28);
+// The records that hold a handle or a pointer: the fields before it keep
+// their offsets, and the record grows by 4 bytes for each one in 64-bit code.
+static_assert(sizeof(TW_HANDLE) == sizeof(TW_MEMREF) && sizeof(TW_UINTPTR) == sizeof(TW_MEMREF));
+static_assert(offsetof(TW_CAPABILITY, hContainer) == 4);
+static_assert(offsetof(TW_USERINTERFACE, hParent) == 4);
+static_assert(offsetof(TW_MEMORY, TheMem) == 8);
+static_assert(offsetof(TW_IMAGEMEMXFER, Memory) == 26);
+#if defined(_WIN64)
+static_assert(sizeof(TW_HANDLE) == 8);
+static_assert(sizeof(TW_CAPABILITY) == 12);
+static_assert(sizeof(TW_USERINTERFACE) == 12);
+static_assert(sizeof(TW_EVENT) == 10);
+static_assert(offsetof(TW_EVENT, TWMessage) == 8);
+static_assert(sizeof(TW_MEMORY) == 16);
+static_assert(sizeof(TW_IMAGEMEMXFER) == 42);
+#else
+static_assert(sizeof(TW_HANDLE) == 4);
+static_assert(sizeof(TW_CAPABILITY) == 8);
+static_assert(sizeof(TW_USERINTERFACE) == 8);
+static_assert(sizeof(TW_EVENT) == 6);
+static_assert(offsetof(TW_EVENT, TWMessage) == 4);
 static_assert(sizeof(TW_MEMORY) == 12);
 static_assert(sizeof(TW_IMAGEMEMXFER) == 38);
+#endif
 static_assert(sizeof(TW_PALETTE8) == 1028);
 
 // Data groups.

@@ -45,6 +45,17 @@ struct NrkSession {
   // weighed down, to start with). The piece size and the burst length follow.
   double lineDamaged = 0, lineBytes = 0;
   norrik::proto::LinkStats seen;  // the link's counters when they were last taken in
+  // The last picture information the camera gave, reused for the same
+  // address while nothing can have changed it: a take, a delete, a setting
+  // or album written, a reopening or recovery of the session, a failed
+  // exchange and a status whose counts moved all forget it.
+  struct {
+    bool valid = false;
+    int32_t memory = 0, album = 0, picture = 0;
+    uint8_t thumbnail = 0;  // the thumbnail kind the record was asked with
+    norrik::proto::PictureRecord record;
+  } info;
+  int32_t statusCounts[7] = {-1, -1, -1, -1, -1, -1, -1};  // of the last status read
 };
 
 namespace norrik {
@@ -103,6 +114,7 @@ bool IsLineFailure(NrkStatus rc) {
 // session's speed, and if that goes unanswered (a camera that lost power or its
 // cable went back to the opening speed) a hello and the speed change again.
 NrkStatus Recover(NrkSession* s) {
+  s->info.valid = false;  // the camera may have been switched off and changed meanwhile
   Link& link = *s->link;
   std::vector<uint8_t> reply;
   link.set_attempts(1);
@@ -300,6 +312,14 @@ NrkStatus GetInfo(NrkSession* s, int32_t memory, int32_t album, int32_t picture,
                   uint8_t thumbnail = kThumbNone) {
   NrkStatus rc = CheckAddress(memory, album, picture);
   if (rc != NRK_OK) return rc;
+  // A record asked with its JPEG thumbnail also answers a question without one.
+  if (s->info.valid && s->info.memory == memory && s->info.album == album && s->info.picture == picture &&
+      (s->info.thumbnail == thumbnail || thumbnail == kThumbNone)) {
+    r = s->info.record;
+    if (thumbnail == kThumbNone) r.thumbnailJpeg.clear();
+    return NRK_OK;
+  }
+  s->info.valid = false;
   ByteWriter w;
   EncodeAddress(w, AddressOf(memory, album, picture));
   w.U8(thumbnail);
@@ -312,8 +332,16 @@ NrkStatus GetInfo(NrkSession* s, int32_t memory, int32_t album, int32_t picture,
   // A picture without data is no more a picture of this camera than one too large.
   if (r.nativeSize == 0 || r.nativeSize > kMaxNativeSize) return NRK_ERR_PROTOCOL;
   r.number = static_cast<int16_t>(picture);  // numbered as the caller addressed it
+  s->info.valid = true;
+  s->info.memory = memory;
+  s->info.album = album;
+  s->info.picture = picture;
+  s->info.thumbnail = thumbnail;
+  s->info.record = r;
   return NRK_OK;
 }
+
+void ForgetInfo(NrkSession* s) { s->info.valid = false; }
 
 constexpr int kDamagedStalls = 8;  // bursts in a row that bring nothing but damage, before giving up
 
@@ -629,6 +657,8 @@ NrkStatus NRKAPI NrkOpenCamera(NrkCameraBlock* camera) {
     if (rc != NRK_OK) return rc;
     if (camera->mode != NRK_MODE_CAMERA && camera->mode != NRK_MODE_NO_CAMERA) return NRK_ERR_PARAM;
     if (s->link) s->link->Close();  // opening again starts a fresh session
+    ForgetInfo(s);
+    std::fill(std::begin(s->statusCounts), std::end(s->statusCounts), -1);
     s->link.reset();
     s->channel.reset();
     s->cameraOpen = false;
@@ -713,6 +743,7 @@ NrkStatus NRKAPI NrkCloseCamera(NrkCameraBlock* camera) {
     const NrkStatus rc = SessionOf(camera, s);
     if (rc != NRK_OK) return rc;
     if (s->link) s->link->Close();  // a camera that is gone does not keep the port open
+    ForgetInfo(s);
     s->link.reset();
     s->channel.reset();
     s->cameraOpen = false;
@@ -768,6 +799,11 @@ NrkStatus NRKAPI NrkGetStatus(NrkCameraBlock* camera, NrkStatus48* status48, Nrk
     s->albumCount[1] = b.albumsOnCard;
     s->memoryPictures[0] = a.picturesInMemory;
     s->memoryPictures[1] = a.picturesOnCard;
+    // Pictures taken or erased on the camera itself show in the counts.
+    const int32_t counts[7] = {a.picturesInMemory, a.picturesOnCard, a.picturesTotal, b.albumsInMemory,
+                               b.albumsOnCard, b.lastInMemory, b.lastOnCard};
+    if (!std::equal(std::begin(counts), std::end(counts), std::begin(s->statusCounts))) ForgetInfo(s);
+    std::copy(std::begin(counts), std::end(counts), std::begin(s->statusCounts));
     return NRK_OK;
   });
 }
@@ -831,6 +867,7 @@ NrkStatus NRKAPI NrkSetConfig(NrkCameraBlock* camera, NrkClockConfig* clock, Nrk
     }
     std::vector<uint8_t> reply;
     const std::vector<uint8_t> request = EncodeConfig(c);
+    ForgetInfo(s);
     return Converse(s, true, [&] { return s->link->Exchange(kSetConfig, request, reply, 0, 200); });
   });
 }
@@ -907,6 +944,7 @@ NrkStatus NRKAPI NrkAlbumSetActive(NrkCameraBlock* camera, int32_t album) {
     ByteWriter w;
     w.I16(static_cast<int16_t>(album));
     std::vector<uint8_t> reply;
+    ForgetInfo(s);
     return Converse(s, true, [&] { return s->link->Exchange(kSetActiveAlbum, w.bytes, reply, 0, 100); });
   });
 }
@@ -936,6 +974,7 @@ NrkStatus NRKAPI NrkAlbumSetAvailable(NrkCameraBlock* camera, char* names) {
     for (int i = 0; i < 8; ++i)
       if (strnlen(names + 15 * i, 15) == 15) return NRK_ERR_PARAM;  // a name must end inside its field
     std::vector<uint8_t> request(names, names + 120), reply;
+    ForgetInfo(s);
     return Converse(s, true, [&] { return s->link->Exchange(kSetAvailable, request, reply, 0, 200); });
   });
 }
@@ -1125,6 +1164,7 @@ NrkStatus NRKAPI NrkDeletePicture(NrkCameraBlock* camera, int32_t memory, int32_
     ByteWriter w;
     EncodeAddress(w, AddressOf(memory, album, picture));
     std::vector<uint8_t> reply;
+    ForgetInfo(s);
     // The count before, so that a delete whose answer is lost can be told apart
     // from one that never ran.
     CameraCounts before;
@@ -1151,6 +1191,7 @@ NrkStatus NRKAPI NrkTakePicture(NrkCameraBlock* camera, int32_t card, int32_t re
     ByteWriter w;
     w.U8(card ? 1 : 0);
     std::vector<uint8_t> reply;
+    ForgetInfo(s);
     const int memory = card ? NRK_MEMORY_CARD : NRK_MEMORY_CAMERA;
     // The counts before, so that a take whose answer is lost can be told apart
     // from one that never ran.

@@ -11,21 +11,23 @@
 // exceeds full scale), and encodes for the monitor's gamma.
 #include "norrik/imaging/Imaging.h"
 #include "norrik/imaging/JpegRows.h"
+#include "norrik/imaging/PixelLoops.h"
 
 #include <algorithm>
 #include <array>
-#include <bit>
 #include <cmath>
 #include <cstring>
 #include <memory>
 #include <new>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 namespace norrik::imaging {
 namespace {
+
+using detail::kEncodeSize;
+using detail::kTableShift;
+using detail::Lanes;
+using detail::LinearForm;
+using detail::Pipeline;
 
 constexpr double kCameraGamma = 2.3;
 constexpr double kD65x = 0.3127, kD65y = 0.3290;
@@ -124,28 +126,6 @@ const float* CameraLinear() {
   return table.data();
 }
 
-constexpr int kEncodeSize = 65536;
-constexpr int kTableShift = 4;  // fractional bits of the full path's sums
-
-// The three products of the 3 x 3 matrix that one input value feeds, side
-// by side (output red, green, blue; the fourth is 0), so that a pixel's sums
-// are three loads of 16 bytes and one add of four lanes each.
-using Lanes = int32_t __attribute__((vector_size(16)));
-
-// Per-call tables of the colour pipeline. When the camera and the monitor
-// share their primaries (the factory values, or any change of gamma or white
-// alone) the correction is a gain per channel and each channel becomes one
-// 256-entry table; otherwise tables of products feed the 3 x 3 matrix and a
-// table encodes linear light for the monitor.
-struct Pipeline {
-  bool diagonal = false;
-  uint8_t direct[3][256];
-  // terms[j][v][i] = m[i][j] * linear(v), in encode steps << kTableShift
-  // (j: input red, green, blue; i: output red, green, blue).
-  Lanes terms[3][256];
-  std::vector<uint8_t> encode;   // linear index -> monitor value
-};
-
 Status BuildPipeline(const Processing& p, const Factors& gains, Pipeline& out) {
   Mat3 c;
   Status status = CorrectionMatrix(p.monitor, c);
@@ -196,68 +176,12 @@ Status BuildPipeline(const Processing& p, const Factors& gains, Pipeline& out) {
   return Status::Ok;
 }
 
-// The full path for one pixel: the sums of the matrix, exact in 32-bit
-// integers, then the monitor's encoding.
-// enc is pipe.encode.data(), taken once by the caller (byte stores could
-// alias the vector's own pointer, which would be read again per pixel).
-inline void MatrixPixel(const Pipeline& pipe, const uint8_t* enc, int r, int g, int b, uint8_t& er, uint8_t& eg,
-                        uint8_t& eb) {
-  // Index of the encoding table on all lanes at once: round, shift, clamp.
-  Lanes i = (pipe.terms[0][r] + pipe.terms[1][g] + pipe.terms[2][b] + (1 << (kTableShift - 1))) >> kTableShift;
-  i &= ~(i < 0);
-  const Lanes high = i > kEncodeSize - 1;
-  i = (i & ~high) | ((kEncodeSize - 1) & high);
-  er = enc[i[0]];
-  eg = enc[i[1]];
-  eb = enc[i[2]];
-}
-
-// Runs the pipeline over source rows [y0, y1) of a w x h picture (rows of
-// w * 3 bytes red, green, blue, the first at rgb), writing each pixel where
-// the turn puts it. Bpp 3: blue, green, red; 1: grey. (Taking a quarter
-// turn in blocks of rows and columns measured no faster than row by row.)
-template <int Bpp, bool Diagonal>
-void Render(const uint8_t* rgb, int w, int h, int y0, int y1, const Pipeline& pipe, int rotation, uint8_t* out,
-            size_t rowBytes) {
-  const ptrdiff_t stride = static_cast<ptrdiff_t>(rowBytes);
-  const uint8_t* enc = pipe.encode.data();
-  for (int y = y0; y < y1; ++y) {
-    // Where source pixel (0, y) lands and how the destination moves with x
-    // (rows in out are bottom-up).
-    uint8_t* d;
-    ptrdiff_t step;
-    switch (rotation) {
-      case 0: d = out + stride * (h - 1 - y); step = Bpp; break;
-      case 1: d = out + static_cast<ptrdiff_t>(y) * Bpp; step = stride; break;
-      case 2: d = out + stride * y + static_cast<ptrdiff_t>(w - 1) * Bpp; step = -Bpp; break;
-      default: d = out + stride * (w - 1) + static_cast<ptrdiff_t>(h - 1 - y) * Bpp; step = -stride; break;
-    }
-    const uint8_t* s = rgb + static_cast<size_t>(y) * w * 3;
-    for (int x = 0; x < w; ++x, s += 3, d += step) {
-      uint8_t er, eg, eb;
-      if constexpr (Diagonal) {
-        er = pipe.direct[0][s[0]];
-        eg = pipe.direct[1][s[1]];
-        eb = pipe.direct[2][s[2]];
-      } else {
-        MatrixPixel(pipe, enc, s[0], s[1], s[2], er, eg, eb);
-      }
-      if constexpr (Bpp == 3) {
-        d[0] = eb;
-        d[1] = eg;
-        d[2] = er;
-      } else {
-        d[0] = static_cast<uint8_t>((77 * er + 150 * eg + 29 * eb + 128) >> 8);
-      }
-    }
-  }
-}
-
 using RenderFn = void (*)(const uint8_t*, int, int, int, int, const Pipeline&, int, uint8_t*, size_t);
 
+// The render loop for this pipeline: colour or grey, matrix or per-channel
+// tables.
 RenderFn ChooseRender(const Pipeline& pipe, int bpp) {
-  if (bpp == 3) return pipe.diagonal ? Render<3, true> : Render<3, false>;
-  return pipe.diagonal ? Render<1, true> : Render<1, false>;
+  return detail::Loops().render[bpp == 3 ? 1 : 0][pipe.diagonal ? 1 : 0];
 }
 
 // ---- Scaling ----
@@ -368,6 +292,78 @@ void BoxShrink(const View& src, int k, Image& out) {
   }
 }
 
+// Resampling in two passes, row by row as the source rows come: each
+// source row is filtered along x into a ring of rows in 1/256 units (16 bits
+// hold 255 * 256), and each output row is the weighted sum of its source
+// rows along y, made once its last source row is in. The sums are exactly
+// those of the two passes over whole pictures.
+class Resampler {
+ public:
+  Resampler(int srcW, int srcH, int dstW, int dstH) : dstW_(dstW), dstH_(dstH) {
+    BuildAxis(srcW, dstW, ax_);
+    BuildAxis(srcH, dstH, ay_);
+    // The weights of the outputs of at most two taps along x, in the form
+    // of the vector loop (a single tap has 65536 and 0).
+    pairs_.assign(static_cast<size_t>(dstW) * 16, 0);
+    for (int x = 0; x < dstW; ++x) {
+      if (ax_.count[x] > 2) continue;
+      const uint32_t w0 = ax_.weights[ax_.start[x]], w1 = ax_.count[x] == 2 ? ax_.weights[ax_.start[x] + 1] : 0;
+      int16_t* p = pairs_.data() + static_cast<size_t>(x) * 16;
+      for (int c = 0; c < 3; ++c) {
+        p[2 * c] = static_cast<int16_t>(w0 & 255);
+        p[2 * c + 1] = static_cast<int16_t>(w1 & 255);
+        p[8 + 2 * c] = static_cast<int16_t>(w0 >> 8);
+        p[8 + 2 * c + 1] = static_cast<int16_t>(w1 >> 8);
+      }
+    }
+    int most = 1;
+    for (int c : ay_.count) most = std::max(most, c);
+    ringRows_ = most + 1;
+    ring_.resize(static_cast<size_t>(ringRows_) * dstW * 3);
+  }
+  int made() const { return made_; }
+  // Takes the next source row (rows come in order, each once); rowOut(y)
+  // tells where output row y goes. Returns the output rows finished so far.
+  template <typename RowOut>
+  int AddRow(const uint8_t* row, RowOut&& rowOut) {
+    const detail::PixelLoops& loops = detail::Loops();
+    const int y = fed_++;
+    loops.resampleRow(row, ax_.first.data(), ax_.count.data(), ax_.weights.data(), ax_.start.data(),
+                      pairs_.data(), dstW_, Slot(y));
+    const size_t n = static_cast<size_t>(dstW_) * 3;
+    while (made_ < dstH_ && ay_.first[made_] + ay_.count[made_] <= fed_) {
+      const uint16_t* rows[kMaxTaps];
+      const int count = ay_.count[made_];
+      const uint32_t* w = ay_.weights.data() + ay_.start[made_];
+      if (count <= kMaxTaps) {
+        for (int k = 0; k < count; ++k) rows[k] = Slot(ay_.first[made_] + k);
+        loops.blendRows(rows, w, count, n, rowOut(made_));
+      } else {
+        // A shrink by more than kMaxTaps rows: in groups, summed here.
+        std::vector<uint32_t> acc(n, 1u << 23);
+        for (int k = 0; k < count; ++k) {
+          const uint16_t* r = Slot(ay_.first[made_] + k);
+          for (size_t i = 0; i < n; ++i) acc[i] += w[k] * r[i];
+        }
+        uint8_t* d = rowOut(made_);
+        for (size_t i = 0; i < n; ++i) d[i] = static_cast<uint8_t>(acc[i] >> 24);
+      }
+      ++made_;
+    }
+    return made_;
+  }
+
+ private:
+  static constexpr int kMaxTaps = 16;
+  uint16_t* Slot(int y) { return ring_.data() + static_cast<size_t>(y % ringRows_) * dstW_ * 3; }
+  Axis ax_, ay_;
+  int dstW_, dstH_;
+  int ringRows_ = 2;
+  std::vector<uint16_t> ring_;
+  std::vector<int16_t> pairs_;
+  int fed_ = 0, made_ = 0;
+};
+
 Status ResizeImpl(const View& src, int width, int height, Image& out) {
   if (const int k = BoxFactor(src.width, src.height, width, height)) {
     Image result;
@@ -375,45 +371,14 @@ Status ResizeImpl(const View& src, int width, int height, Image& out) {
     out = std::move(result);
     return Status::Ok;
   }
-  Axis ax, ay;
-  BuildAxis(src.width, width, ax);
-  BuildAxis(src.height, height, ay);
-  // Horizontal pass into rows of 1/256 units, then the vertical pass.
-  std::vector<uint32_t> h(static_cast<size_t>(src.height) * width * 3);
-  for (int y = 0; y < src.height; ++y) {
-    const uint8_t* row = src.rgb + static_cast<size_t>(y) * src.width * 3;
-    uint32_t* d = h.data() + static_cast<size_t>(y) * width * 3;
-    for (int x = 0; x < width; ++x) {
-      uint32_t r = 0, g = 0, b = 0;
-      const uint32_t* w = ax.weights.data() + ax.start[x];
-      const uint8_t* s = row + static_cast<size_t>(ax.first[x]) * 3;
-      for (int k = 0; k < ax.count[x]; ++k, s += 3) {
-        r += w[k] * s[0];
-        g += w[k] * s[1];
-        b += w[k] * s[2];
-      }
-      d[x * 3] = (r + 128) >> 8;
-      d[x * 3 + 1] = (g + 128) >> 8;
-      d[x * 3 + 2] = (b + 128) >> 8;
-    }
-  }
   Image result;
   result.width = width;
   result.height = height;
   result.rgb.resize(static_cast<size_t>(width) * height * 3);
-  std::vector<uint64_t> acc(static_cast<size_t>(width) * 3);
-  for (int y = 0; y < height; ++y) {
-    std::fill(acc.begin(), acc.end(), 0);
-    const uint32_t* w = ay.weights.data() + ay.start[y];
-    for (int k = 0; k < ay.count[y]; ++k) {
-      const uint32_t* s = h.data() + static_cast<size_t>(ay.first[y] + k) * width * 3;
-      for (size_t i = 0; i < acc.size(); ++i) acc[i] += uint64_t(w[k]) * s[i];
-    }
-    uint8_t* d = result.rgb.data() + static_cast<size_t>(y) * width * 3;
-    // acc is in 1/(256 * 65536) units.
-    for (size_t i = 0; i < acc.size(); ++i)
-      d[i] = static_cast<uint8_t>(std::min<uint64_t>(255, (acc[i] + (1ull << 23)) >> 24));
-  }
+  Resampler resampler(src.width, src.height, width, height);
+  for (int y = 0; y < src.height; ++y)
+    resampler.AddRow(src.rgb + static_cast<size_t>(y) * src.width * 3,
+                     [&](int row) { return result.rgb.data() + static_cast<size_t>(row) * width * 3; });
   out = std::move(result);
   return Status::Ok;
 }
@@ -529,50 +494,6 @@ void ClearPadding(const Request& q, uint8_t* out) {
     for (int y = 0; y < q.outH; ++y) std::memset(out + q.rowBytes * y + q.minRow, 0, q.rowBytes - q.minRow);
 }
 
-// Per-channel tables over n blue, green, red pixels in place; a channel
-// whose table is the identity (common: green under white balance, every
-// channel at the factory values) is left as it is. On a little-endian
-// machine four pixels at a time as three 32-bit words, which halves the
-// memory operations of a byte-by-byte loop.
-template <bool SameB, bool SameG, bool SameR>
-void MapDiagonalT(const Pipeline& pipe, uint8_t* p, size_t n) {
-  const uint8_t* tb = pipe.direct[2];
-  const uint8_t* tg = pipe.direct[1];
-  const uint8_t* tr = pipe.direct[0];
-  auto B = [tb](uint32_t v) -> uint32_t { return SameB ? v : tb[v]; };
-  auto G = [tg](uint32_t v) -> uint32_t { return SameG ? v : tg[v]; };
-  auto R = [tr](uint32_t v) -> uint32_t { return SameR ? v : tr[v]; };
-  constexpr int kChanged = !SameB + !SameG + !SameR;
-  if constexpr (kChanged == 1) {
-    // One channel to map: its bytes alone, three apart.
-    const int at = !SameB ? 0 : !SameG ? 1 : 2;
-    const uint8_t* t = !SameB ? tb : !SameG ? tg : tr;
-    uint8_t* q = p + at;
-    for (size_t k = 0; k < n; ++k, q += 3) *q = t[*q];
-    return;
-  }
-  size_t i = 0;
-  if constexpr (std::endian::native == std::endian::little) {
-    for (; i + 4 <= n; i += 4, p += 12) {
-      uint32_t a, b, c;  // a = B0 G0 R0 B1, b = G1 R1 B2 G2, c = R2 B3 G3 R3
-      std::memcpy(&a, p, 4);
-      std::memcpy(&b, p + 4, 4);
-      std::memcpy(&c, p + 8, 4);
-      a = B(a & 255) | G((a >> 8) & 255) << 8 | R((a >> 16) & 255) << 16 | B(a >> 24) << 24;
-      b = G(b & 255) | R((b >> 8) & 255) << 8 | B((b >> 16) & 255) << 16 | G(b >> 24) << 24;
-      c = R(c & 255) | B((c >> 8) & 255) << 8 | G((c >> 16) & 255) << 16 | R(c >> 24) << 24;
-      std::memcpy(p, &a, 4);
-      std::memcpy(p + 4, &b, 4);
-      std::memcpy(p + 8, &c, 4);
-    }
-  }
-  for (; i < n; ++i, p += 3) {
-    p[0] = static_cast<uint8_t>(B(p[0]));
-    p[1] = static_cast<uint8_t>(G(p[1]));
-    p[2] = static_cast<uint8_t>(R(p[2]));
-  }
-}
-
 using MapFn = void (*)(const Pipeline&, uint8_t*, size_t);
 
 bool SameTable(const uint8_t* t) {
@@ -582,29 +503,10 @@ bool SameTable(const uint8_t* t) {
 }
 
 // The loop for this pipeline's identity channels; null when all three are.
-MapFn ChooseDiagonal(const Pipeline& pipe) {
-  static constexpr MapFn kLoops[8] = {
-      MapDiagonalT<false, false, false>, MapDiagonalT<false, false, true>, MapDiagonalT<false, true, false>,
-      MapDiagonalT<false, true, true>,   MapDiagonalT<true, false, false>, MapDiagonalT<true, false, true>,
-      MapDiagonalT<true, true, false>,   nullptr};
+MapFn ChooseDiagonal(const detail::PixelLoops& loops, const Pipeline& pipe) {
   const int mask = (SameTable(pipe.direct[2]) ? 4 : 0) | (SameTable(pipe.direct[1]) ? 2 : 0) |
                    (SameTable(pipe.direct[0]) ? 1 : 0);
-  return kLoops[mask];
-}
-
-void MapMatrix(const Pipeline& pipe, uint8_t* p, size_t n) {
-  const uint8_t* enc = pipe.encode.data();
-  size_t i = 0;
-  // Four pixels a step: all loads before the stores, so that the table
-  // reads of one pixel need not wait for the bytes stored by the last.
-  for (; i + 4 <= n; i += 4, p += 12) {
-    uint8_t v[12];
-    std::memcpy(v, p, 12);
-    uint8_t o[12];
-    for (int j = 0; j < 12; j += 3) MatrixPixel(pipe, enc, v[j + 2], v[j + 1], v[j], o[j + 2], o[j + 1], o[j]);
-    std::memcpy(p, o, 12);
-  }
-  for (; i < n; ++i, p += 3) MatrixPixel(pipe, enc, p[2], p[1], p[0], p[2], p[1], p[0]);
+  return loops.mapDiagonal[mask];
 }
 
 // A per-channel table in a form for 16-bit vector lanes: when the monitor's
@@ -617,12 +519,7 @@ void MapMatrix(const Pipeline& pipe, uint8_t* p, size_t n) {
 // keeps its table loop. The formula is what the vector loop computes
 // (multiply-high, saturating add, shift, saturating pack), so an accepted
 // form gives the table's bytes exactly.
-// (Without SSE2, as in the 32-bit Windows build, the tables serve alone.)
-struct LinearForm {
-  uint16_t k = 0, b = 0;
-};
-
-#if defined(__SSE2__)
+// (Without SSE2 the tables serve alone.)
 inline int LinearValue(int v, uint32_t k, uint32_t b, int shift) {
   const uint32_t high = (static_cast<uint32_t>(v) * 256 * k) >> 16;
   return static_cast<int>(std::min<uint32_t>(255, std::min<uint32_t>(65535, high + b) >> shift));
@@ -662,97 +559,22 @@ int FitLinear3(const Pipeline& pipe, LinearForm (&form)[3]) {
   return 0;
 }
 
-// Blue, green, red pixels through three linear forms, 16 pixels (48 bytes)
-// a step; returns the number of pixels done (the rest is for the tables).
-// Each byte's channel is its position modulo 3: the six vectors of eight
-// 16-bit lanes of a step carry the constants of their bytes.
-size_t MapLinear(const LinearForm (&form)[3], int shift, uint8_t* p, size_t n) {
-  alignas(16) uint16_t kc[6][8], bc[6][8];
-  for (int j = 0; j < 6; ++j)
-    for (int l = 0; l < 8; ++l) {
-      const LinearForm& f = form[(j * 8 + l) % 3];
-      kc[j][l] = f.k;
-      bc[j][l] = f.b;
-    }
-  __m128i k[6], b[6];
-  for (int j = 0; j < 6; ++j) {
-    k[j] = _mm_load_si128(reinterpret_cast<const __m128i*>(kc[j]));
-    b[j] = _mm_load_si128(reinterpret_cast<const __m128i*>(bc[j]));
-  }
-  const __m128i zero = _mm_setzero_si128(), count = _mm_cvtsi32_si128(shift);
-  size_t done = 0;
-  for (; done + 16 <= n; done += 16, p += 48) {
-    for (int q = 0; q < 3; ++q) {
-      const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * q));
-      // v * 256 in each lane: the byte in the lane's high half.
-      __m128i lo = _mm_mulhi_epu16(_mm_unpacklo_epi8(zero, x), k[2 * q]);
-      __m128i hi = _mm_mulhi_epu16(_mm_unpackhi_epi8(zero, x), k[2 * q + 1]);
-      lo = _mm_srl_epi16(_mm_adds_epu16(lo, b[2 * q]), count);
-      hi = _mm_srl_epi16(_mm_adds_epu16(hi, b[2 * q + 1]), count);
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(p + 16 * q), _mm_packus_epi16(lo, hi));
-    }
-  }
-  return done;
-}
-#endif
-
 // The pipeline applied in place to picture rows that already hold blue,
 // green, red pixels; with reverse set, each row's pixels also change ends
 // (a half turn, with rows stored top-down).
-// Four 3-byte pixels P0 P1 P2 P3 (12 bytes, little-endian words: lo holds
-// bytes 0-7, hi bytes 8-11) in the order P3 P2 P1 P0.
-inline void ReverseFour(uint64_t& lo, uint32_t& hi) {
-  const uint64_t p0 = lo & 0xFFFFFF, p1 = (lo >> 24) & 0xFFFFFF;
-  const uint64_t p2 = ((lo >> 48) | (static_cast<uint64_t>(hi) << 16)) & 0xFFFFFF, p3 = hi >> 8;
-  lo = p3 | (p2 << 24) | (p1 << 48);
-  hi = static_cast<uint32_t>((p1 >> 16) | (p0 << 8));
-}
-
-// Reverses the order of a row's 3-byte pixels: on a little-endian machine
-// four from each end a step, in registers.
-void ReversePixels(uint8_t* row, int w) {
-  uint8_t* a = row;
-  uint8_t* b = row + static_cast<size_t>(w) * 3;  // one past the last pixel
-  if constexpr (std::endian::native == std::endian::little) {
-    while (b - a >= 24) {
-      uint64_t alo, blo;
-      uint32_t ahi, bhi;
-      std::memcpy(&alo, a, 8);
-      std::memcpy(&ahi, a + 8, 4);
-      std::memcpy(&blo, b - 12, 8);
-      std::memcpy(&bhi, b - 4, 4);
-      ReverseFour(alo, ahi);
-      ReverseFour(blo, bhi);
-      std::memcpy(a, &blo, 8);
-      std::memcpy(a + 8, &bhi, 4);
-      std::memcpy(b - 12, &alo, 8);
-      std::memcpy(b - 4, &ahi, 4);
-      a += 12;
-      b -= 12;
-    }
-  }
-  for (b -= 3; a < b; a += 3, b -= 3) {
-    uint8_t t[3];
-    std::memcpy(t, a, 3);
-    std::memcpy(a, b, 3);
-    std::memcpy(b, t, 3);
-  }
-}
-
 struct InPlace {
   const Pipeline* pipe;
   uint8_t* const* rows;
   int width;
   bool reverse;
+  const detail::PixelLoops* loops = &detail::Loops();
   MapFn diagonal = nullptr;  // the diagonal loop; null: nothing to map
   int shift = 0;             // the vector loop serves all three channels (0: no)
   LinearForm form[3] = {};   // blue, green, red
 
   void Prepare() {
-    diagonal = pipe->diagonal ? ChooseDiagonal(*pipe) : nullptr;
-#if defined(__SSE2__)
-    shift = diagonal ? FitLinear3(*pipe, form) : 0;
-#endif
+    diagonal = pipe->diagonal ? ChooseDiagonal(*loops, *pipe) : nullptr;
+    shift = diagonal && loops->mapLinear ? FitLinear3(*pipe, form) : 0;
   }
 
   static void MapRows(void* context, int first, int count) {
@@ -760,14 +582,12 @@ struct InPlace {
     const int w = m.width;
     for (int y = first; y < first + count; ++y) {
       uint8_t* row = m.rows[y];
-      if (m.reverse) ReversePixels(row, w);
+      if (m.reverse) m.loops->reversePixels(row, w);
       if (!m.pipe->diagonal)
-        MapMatrix(*m.pipe, row, static_cast<size_t>(w));
+        m.loops->mapMatrix(*m.pipe, row, static_cast<size_t>(w));
       else if (m.diagonal) {
         size_t done = 0;
-#if defined(__SSE2__)
-        if (m.shift) done = MapLinear(m.form, m.shift, row, static_cast<size_t>(w));
-#endif
+        if (m.shift) done = m.loops->mapLinear(m.form, m.shift, row, static_cast<size_t>(w));
         m.diagonal(*m.pipe, row + done * 3, static_cast<size_t>(w) - done);
       }
       // else every table is the identity: the decoded rows are the answer
@@ -909,36 +729,53 @@ struct Streamed {
   std::vector<uint32_t> acc;     // box sums of the scaled row being made (k > 4)
   int made = 0;                  // scaled rows finished
   int rendered = 0;              // picture rows rendered
-  WhiteEstimate* estimate = nullptr;  // sampling while decoding (auto, unscaled or box)
+  WhiteEstimate* estimate = nullptr;  // sampling while decoding (auto)
+  Resampler* resampler = nullptr;     // scaling by other than a whole factor
+
+  // Scaled colour rows upright or turned a half are made straight in their
+  // bitmap rows (no copy of the scaled picture is held): sampled there for
+  // the estimate, turned to blue, green, red, and mapped by the in-place
+  // loops (the tables that render uses, in vector lanes where they fit) as
+  // they come when the gains are known, else all at the end. Other outputs
+  // are rendered pixel by pixel from the picture.
+  bool direct = false;
+  std::unique_ptr<InPlace> rowMap;
+  std::vector<uint8_t*> outRows;
+  void MakeDirect() {
+    direct = true;
+    outRows.resize(static_cast<size_t>(ph));
+    for (int y = 0; y < ph; ++y) outRows[y] = out + q->rowBytes * static_cast<size_t>(p->rotation == 0 ? ph - 1 - y : y);
+    rowMap = std::make_unique<InPlace>(InPlace{pipe, outRows.data(), pw, p->rotation == 2});
+  }
+  uint8_t* Row(int row) { return direct ? outRows[row] : picture + static_cast<size_t>(row) * pw * 3; }
 
   void Finish(int row) {
-    if (estimate && estimate->Wants(row)) estimate->AddRow(picture + static_cast<size_t>(row) * pw * 3);
+    if (estimate && estimate->Wants(row)) estimate->AddRow(Row(row));
+    if (direct) {
+      rowMap->loops->swapRow(outRows[row], outRows[row], pw);
+      if (render) InPlace::MapRows(rowMap.get(), row, 1);
+    }
+  }
+  void Ready(RenderFn fn) {
+    render = fn;
+    if (direct) rowMap->Prepare();
   }
   void RenderUpTo(int end) {
-    if (render && end > rendered) {
-      render(picture, pw, ph, rendered, end, *pipe, p->rotation, out, q->rowBytes);
-      rendered = end;
-    }
+    if (!render || end <= rendered || direct) return;
+    render(picture, pw, ph, rendered, end, *pipe, p->rotation, out, q->rowBytes);
+    rendered = end;
   }
   // A factor known when compiling (2 to 4): each K-th row finishes a scaled
   // row from the K rows still in the ring, and the division by the area
   // becomes a multiply.
   template <int K>
   void Fold(int first, int count) {
-    constexpr uint32_t area = K * K, half = area / 2;
-    const size_t n = static_cast<size_t>(pw) * 3;
+    const auto fold = detail::Loops().foldBox;
     for (int y = first; y < first + count; ++y) {
       if ((y + 1) % K != 0) continue;
       const uint8_t* src[K];
       for (int j = 0; j < K; ++j) src[j] = rows[y - K + 1 + j];
-      uint8_t* d = picture + static_cast<size_t>(made) * n;
-      for (size_t o = 0, i = 0; o < n; o += 3, i += 3 * K)
-        for (int c = 0; c < 3; ++c) {
-          uint32_t sum = 0;
-          for (int j = 0; j < K; ++j)
-            for (int t = 0; t < K; ++t) sum += src[j][i + 3 * t + c];
-          d[o + c] = static_cast<uint8_t>((sum + half) / area);
-        }
+      fold(src, K, static_cast<size_t>(pw), Row(made));
       Finish(made++);
     }
   }
@@ -958,7 +795,7 @@ struct Streamed {
           a[2] += s[2];
         }
       if ((y + 1) % kk == 0) {
-        uint8_t* d = picture + static_cast<size_t>(made) * pixels * 3;
+        uint8_t* d = Row(made);
         const size_t n = static_cast<size_t>(pixels) * 3;
         for (size_t i = 0; i < n; ++i) {
           d[i] = static_cast<uint8_t>((sums[i] + half) / area);
@@ -971,6 +808,15 @@ struct Streamed {
 
   static void Rows(void* context, int first, int count) {
     auto& self = *static_cast<Streamed*>(context);
+    if (self.resampler) {
+      for (int y = first; y < first + count; ++y) {
+        const int before = self.resampler->made();
+        const int made = self.resampler->AddRow(self.rows[y], [&](int row) { return self.Row(row); });
+        for (int row = before; row < made; ++row) self.Finish(row);
+      }
+      self.RenderUpTo(self.resampler->made());
+      return;
+    }
     if (self.k == 0) {
       for (int y = first; y < first + count; ++y) self.Finish(y);
       self.RenderUpTo(first + count);
@@ -986,38 +832,66 @@ struct Streamed {
   }
 };
 
-// A quarter turn of a colour picture of the window's size: rows decoded and
-// mapped as in the in-place path into a buffer of the picture, then copied
-// to their columns in tiles of 16 x 16 pixels, so that both the rows read
-// and the rows written stay in the cache.
+// A quarter turn of a colour picture of the window's size: rows decoded as
+// blue, green, red into a ring of 32 rows and turned batch by batch into
+// their columns of out, so that no copy of the picture is held. With the
+// gains known before, each batch is mapped in the ring first; in mode 0 the
+// rows are sampled as they come and the turned picture is mapped in place
+// afterwards (the mapping is per pixel: where a pixel stands changes nothing).
 Status DecodeQuarter(const uint8_t* data, size_t size, const Processing& p, int w, int h, Request& q,
                      uint8_t* out) {
   const size_t rowLen = static_cast<size_t>(w) * 3;
-  std::unique_ptr<uint8_t[]> picture(new uint8_t[rowLen * static_cast<size_t>(h)]);
+  std::unique_ptr<uint8_t[]> ring(new uint8_t[rowLen * 32]);
   std::vector<uint8_t*> rows(static_cast<size_t>(h));
-  for (int y = 0; y < h; ++y) rows[y] = picture.get() + rowLen * static_cast<size_t>(y);
-  const Status status = DecodeMapped(data, size, p, w, h, rows.data(), false, q);
-  if (status != Status::Ok) return status;
-  // Rotation 1: source (x, y) goes to bitmap row x, column y; rotation 3: to
-  // bitmap row w - 1 - x, column h - 1 - y.
-  const size_t stride = q.rowBytes;
-  constexpr int kTile = 16;
-  for (int by = 0; by < h; by += kTile) {
-    const int ey = std::min(h, by + kTile);
-    for (int bx = 0; bx < w; bx += kTile) {
-      const int ex = std::min(w, bx + kTile);
-      for (int x = bx; x < ex; ++x) {
-        const uint8_t* s = picture.get() + static_cast<size_t>(by) * rowLen + static_cast<size_t>(x) * 3;
-        if (p.rotation == 1) {
-          uint8_t* d = out + stride * static_cast<size_t>(x) + static_cast<size_t>(by) * 3;
-          for (int y = by; y < ey; ++y, s += rowLen, d += 3) std::memcpy(d, s, 3);
-        } else {
-          uint8_t* d = out + stride * static_cast<size_t>(w - 1 - x) + static_cast<size_t>(h - 1 - by) * 3;
-          for (int y = by; y < ey; ++y, s += rowLen, d -= 3) std::memcpy(d, s, 3);
-        }
+  for (int y = 0; y < h; ++y) rows[y] = ring.get() + rowLen * static_cast<size_t>(y % 32);
+  auto pipe = std::make_unique<Pipeline>();
+  const bool autoMode = p.whiteBalanceMode == kWhiteBalanceAuto;
+  struct Band {
+    InPlace* map;             // null in mode 0
+    WhiteEstimate* estimate;  // mode 0 only
+    uint8_t* const* rows;
+    int w, h, rotation;
+    uint8_t* out;
+    size_t stride;
+    int pending = 0;  // the first row not yet turned
+    // libjpeg hands over a few rows a call: they are turned 16 or more at a
+    // time (each bitmap row then gets 48 bytes or more at once), which the
+    // ring's 32 rows hold with the next call's rows.
+    static void Take(void* context, int first, int count) {
+      Band& b = *static_cast<Band*>(context);
+      if (b.estimate)
+        for (int y = first; y < first + count; ++y)
+          if (b.estimate->Wants(y)) b.estimate->AddRow(b.rows[y]);
+      if (b.map) InPlace::MapRows(b.map, first, count);
+      const int end = first + count;
+      if (end - b.pending >= 16 || end == b.h) {
+        detail::Loops().turnBand(b.rows, b.w, b.h, b.pending, end - b.pending, b.rotation, b.out, b.stride);
+        b.pending = end;
       }
     }
+  };
+  InPlace map{pipe.get(), rows.data(), w, false};
+  std::unique_ptr<WhiteEstimate> estimate;
+  Status status;
+  if (autoMode) {
+    estimate = std::make_unique<WhiteEstimate>(w, h, 2, 1, 0);
+  } else {
+    status = BuildPipeline(p, q.gains, *pipe);
+    if (status != Status::Ok) return status;
+    map.Prepare();
   }
+  Band band{autoMode ? nullptr : &map, estimate.get(), rows.data(), w, h, p.rotation, out, q.rowBytes};
+  status = detail::DecodeJpegRows(data, size, true, rows.data(), w, h, &Band::Take, &band);
+  if (status != Status::Ok || !autoMode) return status;
+  q.gains = estimate->Result();
+  status = BuildPipeline(p, q.gains, *pipe);
+  if (status != Status::Ok) return status;
+  // The turned picture: w rows of h pixels.
+  std::vector<uint8_t*> outRows(static_cast<size_t>(w));
+  for (int y = 0; y < w; ++y) outRows[y] = out + q.rowBytes * static_cast<size_t>(y);
+  InPlace turned{pipe.get(), outRows.data(), h, false};
+  turned.Prepare();
+  InPlace::MapRows(&turned, 0, w);
   return Status::Ok;
 }
 
@@ -1041,17 +915,26 @@ Status DecodeStreamed(const uint8_t* data, size_t size, const Processing& p, int
   }
   const size_t rowLen = static_cast<size_t>(w) * 3;
   std::unique_ptr<uint8_t[]> decoded, ring, small;
+  std::unique_ptr<Resampler> resampler;
   std::vector<uint8_t*> rows(static_cast<size_t>(h));
-  if (k) {
-    st.pw = w / k;
-    st.ph = h / k;
-    small.reset(new uint8_t[static_cast<size_t>(st.pw) * st.ph * 3]);
+  if (resized) {
+    st.pw = k ? w / k : winW;
+    st.ph = k ? h / k : winH;
+    if (q.bpp == 3 && p.rotation % 2 == 0)
+      st.MakeDirect();
+    else
+      small.reset(new uint8_t[static_cast<size_t>(st.pw) * st.ph * 3]);
     // libjpeg writes at most 16 rows a call; the 32 rows of the ring keep
     // the last k - 1 rows of the previous call too (k <= 4 folds from the
-    // ring; larger factors add each row to sums as it comes).
+    // ring; larger factors add each row to sums as it comes, and so does
+    // the resampler, into rows of its own).
     ring.reset(new uint8_t[rowLen * 32]);
     for (int y = 0; y < h; ++y) rows[y] = ring.get() + rowLen * static_cast<size_t>(y % 32);
     if (k > 4) st.acc.assign(static_cast<size_t>(st.pw) * 3, 0u);
+    if (!k) {
+      resampler = std::make_unique<Resampler>(w, h, winW, winH);
+      st.resampler = resampler.get();
+    }
     st.picture = small.get();
   } else {
     decoded.reset(new uint8_t[rowLen * static_cast<size_t>(h)]);
@@ -1061,40 +944,26 @@ Status DecodeStreamed(const uint8_t* data, size_t size, const Processing& p, int
     st.picture = decoded.get();
   }
   st.rows = rows.data();
-  const bool streamed = k || !resized;  // the picture to render comes out of the decoding
+  // The picture to render comes out of the decoding row by row: sampled for
+  // the estimate as it comes, or rendered as it comes when the gains are known.
   std::unique_ptr<WhiteEstimate> estimate;
-  if (autoMode && streamed) {
+  if (autoMode) {
     estimate = std::make_unique<WhiteEstimate>(st.pw, st.ph, 0, 1, 2);
     st.estimate = estimate.get();
+  } else {
+    st.Ready(ChooseRender(*pipe, q.bpp));
   }
-  if (!autoMode && streamed) st.render = ChooseRender(*pipe, q.bpp);
   Status status = detail::DecodeJpegRows(data, size, false, rows.data(), w, h, &Streamed::Rows, &st);
   if (status != Status::Ok) return status;
-  Image resizedImage;
-  if (!streamed) {
-    status = ResizeImpl(View{decoded.get(), w, h}, winW, winH, resizedImage);
-    if (status != Status::Ok) return status;
-    decoded.reset();
-    st.picture = resizedImage.rgb.data();
-    st.pw = winW;
-    st.ph = winH;
-    st.rendered = 0;
-    if (autoMode) {
-      WhiteEstimate e(winW, winH, 0, 1, 2);
-      for (int y = 0; y < winH; ++y)
-        if (e.Wants(y)) e.AddRow(st.picture + static_cast<size_t>(y) * winW * 3);
-      q.gains = e.Result();
-    }
-  } else if (autoMode) {
+  if (autoMode) {
     q.gains = estimate->Result();
-  }
-  if (autoMode || !streamed) {
-    if (autoMode) {
-      status = BuildPipeline(p, q.gains, *pipe);
-      if (status != Status::Ok) return status;
-    }
-    st.render = ChooseRender(*pipe, q.bpp);
-    st.RenderUpTo(st.ph);
+    status = BuildPipeline(p, q.gains, *pipe);
+    if (status != Status::Ok) return status;
+    st.Ready(ChooseRender(*pipe, q.bpp));
+    if (st.direct)
+      InPlace::MapRows(st.rowMap.get(), 0, st.ph);
+    else
+      st.RenderUpTo(st.ph);
   }
   return Status::Ok;
 }

@@ -3,5 +3,17 @@
 set(NORRIK_IMAGING_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/Image.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Jpeg.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/PixelLoops.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/PixelLoopsPlain.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/PixelLoopsVector.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Process.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Scene.cpp)
+# The SSE2 loops: on 32-bit x86 that file alone is built for SSE2, and runs
+# only where the processor has it (PixelLoops.cpp chooses at run time). A
+# Windows caller keeps the stack aligned to 4 bytes only: the loops realign
+# it where they keep vectors there. -O3 lets GCC put the plain C++ loops of
+# the set (box means, resampling) in vector lanes too.
+if(CMAKE_SYSTEM_PROCESSOR MATCHES "^(x86|i[3-6]86|X86)$")
+  set_source_files_properties(${CMAKE_CURRENT_LIST_DIR}/PixelLoopsVector.cpp PROPERTIES
+    COMPILE_OPTIONS "-msse2;-mstackrealign;-O3")
+endif()

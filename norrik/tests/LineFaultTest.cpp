@@ -115,6 +115,10 @@ TEST_F(LyingCamera, NoReplyWritesPastTheCallersBuffer) {
   };
   for (const Case& c : cases) {
     camera->hostile = {};
+    // Each lie from the first question of a session: the driver reuses a
+    // picture's information within one, and this camera changes its answers
+    // with nothing said on the line.
+    ASSERT_EQ(NrkOpenCamera(&block), NRK_OK);
     Status();
     NrkAlbumEntry table[8];
     ASSERT_EQ(NrkAlbumGetAllName(&block, 0, table), NRK_OK);  // the honest album table, as a caller reads it

@@ -30,6 +30,7 @@ class LoopbackLine final : public norrik::proto::ByteChannel {
   uint64_t lineBytes = 0;   // bytes that crossed the line, both ways
   uint64_t keepAlives = 0;  // keep-alive frames the camera sent
   double microseconds = 0;    // the virtual clock
+  int requests[256] = {};     // requests the camera answered, by command
 
   // The emulator's faults, as its control file would set them.
   void SetFaults(const LineFaults& f) { line_.Arm(f, camera_.bulkBytesSent()); }
@@ -80,6 +81,7 @@ class LoopbackLine final : public norrik::proto::ByteChannel {
                       keepAlive = (camera_.agreed() & norrik::proto::kCapKeepAlive) && rq.command != norrik::proto::kHello;
                       command = rq.command;
                       sequence = rq.sequence;
+                      ++requests[rq.command];
                       camera_.Handle(rq, rp);
                       workMs += camera_.TakeWorkMs();
                     });

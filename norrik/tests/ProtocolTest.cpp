@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <random>
 #include <string>
 
@@ -225,6 +226,64 @@ TEST_F(DriverHostTest, TablesThatOutgrewTheLastStatusAreRefusedUntouched) {
   names.assign(15 * s48.picturesOnCard, 0);
   ASSERT_EQ(NrkAlbumGetPictureName(&block, 1, -1, names.data()), NRK_OK);
   EXPECT_STREQ(&names[15 * 2], "TMB00007.ZPT");
+}
+
+// A picture's information is asked of the camera once: the information
+// call and the fetches after it reuse it while nothing can have changed it;
+// each of these may change it, and the next call asks again.
+TEST_F(DriverHostTest, PictureInformationIsAskedOnceUntilSomethingMayHaveChangedIt) {
+  ThumbnailInfo ti{};
+  std::vector<uint8_t> raw, out(1280 * 960 * 3);
+  auto infoRequests = [&] {
+    line->requests[kGetInfo] = 0;
+    EXPECT_EQ(NrkGetCameraPictInfo(&block, 0, 0, 1, 0, &ti, nullptr), NRK_OK);
+    raw.assign(static_cast<size_t>(ti.rawSize), 0);
+    NrkBuffer rb{raw.data(), static_cast<int32_t>(raw.size()), {0, 0}};
+    NrkBuffer ob{out.data(), static_cast<int32_t>(out.size()), {0, 0}};
+    EXPECT_EQ(NrkGetCameraPicture(&block, 0, 0, &ti, &rb, &ob, nullptr), NRK_OK);
+    EXPECT_EQ(NrkGetNativePicture(&block, 0, 0, &ti, &rb, nullptr), NRK_OK);
+    return line->requests[kGetInfo];
+  };
+  NrkStatus48 s48;
+  NrkStatus60 s60;
+  ASSERT_EQ(NrkGetStatus(&block, &s48, &s60), NRK_OK);
+  struct Case {
+    const char* what;
+    std::function<void()> change;
+    int want;
+  };
+  const Case cases[] = {
+      {"nothing", [] {}, 0},
+      {"a status with the same counts", [&] { EXPECT_EQ(NrkGetStatus(&block, &s48, &s60), NRK_OK); }, 0},
+      {"a take", [&] {
+         ThumbnailInfo t{};
+         EXPECT_EQ(NrkTakePicture(&block, 0, 0, &t, nullptr), NRK_OK);
+       }, 1},
+      {"a delete", [&] { EXPECT_EQ(NrkDeletePicture(&block, 0, 0, 2), NRK_OK); }, 1},
+      {"a setting written", [&] {
+         char name[NRK_USER_NAME_SIZE] = {};
+         NrkClockConfig clock{};
+         clock.userName = name;
+         NrkCameraConfig config{};
+         EXPECT_EQ(NrkGetConfig(&block, &clock, &config), NRK_OK);
+         EXPECT_EQ(NrkSetConfig(&block, &clock, &config), NRK_OK);
+       }, 1},
+      {"an active album set", [&] { EXPECT_EQ(NrkAlbumSetActive(&block, 0), NRK_OK); }, 1},
+      {"a reopening", [&] { EXPECT_EQ(NrkOpenCamera(&block), NRK_OK); }, 1},
+      {"a picture taken on the camera, then a status", [&] {
+         Frame take;
+         take.command = kTake;
+         take.payload = {0};
+         std::vector<Frame> replies(1);
+         camera->Handle(take, replies);
+         EXPECT_EQ(NrkGetStatus(&block, &s48, &s60), NRK_OK);
+       }, 1},
+  };
+  EXPECT_EQ(infoRequests(), 1) << "the first time";
+  for (const Case& c : cases) {
+    c.change();
+    EXPECT_EQ(infoRequests(), c.want) << "after " << c.what;
+  }
 }
 
 TEST_F(DriverHostTest, FullPictureThroughTheDriverWithProgress) {

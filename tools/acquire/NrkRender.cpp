@@ -6,6 +6,9 @@
 // turned (quarter turns to the left, 0-3) or given another white-balance mode
 // (0-4) in the acquire window is decoded with those settings instead.
 // usage: nrkrender ZPT-FILE WIDTH BMP-FILE [ROTATION [WHITE-BALANCE]]
+// With TAMBER_RENDER_TIMES=N in the environment it also times the decoding
+// and processing (NrkProcNativePicture) N times and prints the median, for
+// tools/bench/decode-timing.
 #include <windows.h>
 
 #include <cstdio>
@@ -83,6 +86,22 @@ int main(int argc, char** argv) {
   std::vector<uint8_t> rows(std::max(rowBytes * size_t(info.height), rowBytesTurned * size_t(info.width)));
   NrkBuffer output{rows.data(), int32_t(rows.size()), {0, 0}};
   if ((rc = NrkProcNativePicture(&camera, &info, &native, &output, nullptr))) return Fail("NrkProcNativePicture", rc);
+  char times[16] = {};
+  if (GetEnvironmentVariableA("TAMBER_RENDER_TIMES", times, sizeof times) > 0 && std::atoi(times) > 0) {
+    LARGE_INTEGER frequency, t0, t1;
+    QueryPerformanceFrequency(&frequency);
+    std::vector<double> ms;
+    for (int i = std::atoi(times); i > 0; --i) {
+      QueryPerformanceCounter(&t0);
+      rc = NrkProcNativePicture(&camera, &info, &native, &output, nullptr);
+      QueryPerformanceCounter(&t1);
+      if (rc) return Fail("NrkProcNativePicture", rc);
+      ms.push_back(double(t1.QuadPart - t0.QuadPart) * 1000.0 / double(frequency.QuadPart));
+    }
+    std::sort(ms.begin(), ms.end());
+    std::printf("decode and process: median %.2f ms, fastest %.2f ms over %zu runs (%d-bit)\n", ms[ms.size() / 2],
+                ms.front(), ms.size(), int(sizeof(void*) * 8));
+  }
   NrkCloseCamera(&camera);
   NrkCloseDriver(&driver);
 

@@ -413,10 +413,11 @@ bool TransferOne(const std::string& mech, const std::string& outDir, int index) 
   std::string file = outDir + "\\picture" + std::to_string(index) +
                      (mech == "native" || mech == "memory" ? ".bmp" : fileFormat->extension);
   if (mech == "native") {
-    TW_UINT32 handle = 0;
+    // A TW_HANDLE: pointer-sized, as the source writes it.
+    TW_HANDLE handle = nullptr;
     TW_UINT16 rc = Call(&g_source, DG_IMAGE, DAT_IMAGENATIVEXFER, MSG_GET, &handle);
     if (!Check("DAT_IMAGENATIVEXFER", rc, &g_source, {TWRC_XFERDONE})) return false;
-    HGLOBAL h = reinterpret_cast<HGLOBAL>(uintptr_t(handle));
+    HGLOBAL h = static_cast<HGLOBAL>(handle);
     auto* dib = static_cast<uint8_t*>(LockMemory(h));
     // A block of the manager's has no size to ask: the bitmap's header tells.
     const size_t size = dib ? DibSize(dib, g_managerMemory ? SIZE_MAX : GlobalSize(h)) : 0;

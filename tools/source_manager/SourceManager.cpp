@@ -1,6 +1,7 @@
 // Our TWAIN_32.DLL: a source manager that does what applications expect of
 // the Windows one. It finds sources (*.ds) under the Windows directory's
-// twain_32 folder, recursively, opens them for an application, routes every
+// twain_32 folder (twain_64 when built 64-bit, where 64-bit sources live),
+// recursively, opens them for an application, routes every
 // other triplet to the open source's DS_Entry, and queues the sources'
 // notifications until the application's next DAT_EVENT. To a TWAIN 2
 // application (DF_APP2) it announces DF_DSM2, hands its entry points
@@ -45,6 +46,12 @@ size_t g_nextIndex = 0;
 TW_UINT32 g_nextAppId = 1;
 TW_UINT16 g_condition = TWCC_SUCCESS;
 UINT g_wakeMessage = 0;
+// A process loads only sources of its own width.
+#if defined(_WIN64)
+constexpr char kSourceFolder[] = "\\twain_64";
+#else
+constexpr char kSourceFolder[] = "\\twain_32";
+#endif
 
 // The memory functions handed to TWAIN 2 applications and sources: moveable
 // global blocks, counted. A free of a handle these did not allocate is counted apart.
@@ -147,7 +154,7 @@ void FindSources(TW_IDENTITY* app) {
   }
   char windows[MAX_PATH];
   UINT n = GetWindowsDirectoryA(windows, MAX_PATH);
-  if (n > 0 && n < MAX_PATH) Scan(std::string(windows) + "\\twain_32", 0, app);
+  if (n > 0 && n < MAX_PATH) Scan(std::string(windows) + kSourceFolder, 0, app);
 }
 
 Source* SourceByName(const char* productName) {

@@ -63,9 +63,9 @@ HGLOBAL NativeTransfer() {
     TW_EVENT event{&msg, MSG_NULL};
     const TW_UINT16 rc = Call(&g_source, DG_CONTROL, DAT_EVENT, MSG_PROCESSEVENT, &event);
     if (event.TWMessage == MSG_XFERREADY) {
-      TW_UINT32 handle = 0;
+      TW_HANDLE handle = nullptr;
       if (Call(&g_source, DG_IMAGE, DAT_IMAGENATIVEXFER, MSG_GET, &handle) == TWRC_XFERDONE)
-        image = reinterpret_cast<HGLOBAL>(uintptr_t(handle));
+        image = static_cast<HGLOBAL>(handle);
       else
         std::printf("FAIL DAT_IMAGENATIVEXFER\n");
       break;

@@ -27,6 +27,7 @@
 #include "framework/Module.h"
 #include "hestrum/ResourceIds.h"
 #include "norrik/zpt/Zpt.h"
+#include "win/ExportName.h"
 
 // The module's application object in this test program; it records the help
 // it is asked for instead of starting the help viewer.
@@ -684,8 +685,8 @@ TEST(PreferencesFile, ValuesLastFromOneLoadOfTheLibraryToTheNext) {
   const auto withWindow = [](const std::function<void(HWND)>& script) {
     HMODULE farlow = LoadLibraryA(TAMBER_BIN_DIR "\\Farlow.dll");
     ASSERT_NE(farlow, nullptr) << GetLastError();
-    auto open = reinterpret_cast<TwSrcUIOpenFn>(GetProcAddress(farlow, "_TwSrcUIOpen@12"));
-    auto close = reinterpret_cast<TwSrcUICloseFn>(GetProcAddress(farlow, "_TwSrcUIClose@4"));
+    auto open = reinterpret_cast<TwSrcUIOpenFn>(GetProcAddress(farlow, TAMBER_EXPORT_NAME(TwSrcUIOpen, 12)));
+    auto close = reinterpret_cast<TwSrcUICloseFn>(GetProcAddress(farlow, TAMBER_EXPORT_NAME(TwSrcUIClose, 4)));
     ASSERT_NE(open, nullptr);
     ASSERT_NE(close, nullptr);
     HWND window = open(nullptr, -1, &DataSourceCallback);

@@ -483,6 +483,14 @@ TEST(ImagingRows, RecordedChecksumsOfProcessing) {
       {3, 150, 110, 0x25370ba578f080b3ull}, {3, 75, 55, 0x0b9449434963b687ull},
       {3, 100, 73, 0x1a35928324c43b71ull}, {3, 190, 140, 0x7b3eded3854a706full},
   };
+  // The same bytes from the plain loops and from the processor's own (the
+  // machines the tests run on, x86-64 ones, all have SSE2: a failed
+  // detection would leave the 32-bit build on the plain loops).
+#if defined(__i386__) || defined(__x86_64__)
+  EXPECT_EQ(BestPixelPath(), PixelPath::Sse2);
+#endif
+  for (bool plain : {false, true}) {
+  UsePlainPixelLoops(plain);
   for (const Case& c : cases) {
     uint64_t h = 1469598103934665603ull;
     for (int mode = 0; mode <= 5; ++mode)
@@ -499,9 +507,11 @@ TEST(ImagingRows, RecordedChecksumsOfProcessing) {
           const Output o = RunProcess(photo, p, c.winW, c.winH, sets);
           for (uint8_t b : o.bytes) h = (h ^ b) * 1099511628211ull;
         }
-    EXPECT_EQ(h, c.want) << "monitor " << c.monitor << " window " << c.winW << " x " << c.winH << ": 0x"
-                         << std::hex << h << "ull";
+    EXPECT_EQ(h, c.want) << PixelPathName(ActivePixelPath()) << " loops, monitor " << c.monitor << " window "
+                         << c.winW << " x " << c.winH << ": 0x" << std::hex << h << "ull";
   }
+  }
+  UsePlainPixelLoops(false);
 }
 
 }  // namespace

@@ -370,9 +370,16 @@ TEST(ZptReader, CutImageStreamFailsOnlyAtDecoding) {
   }
 }
 
+// The plain per-pixel loops while it lives (plain), else the processor's.
+struct PlainLoops {
+  explicit PlainLoops(bool plain) { imaging::UsePlainPixelLoops(plain); }
+  ~PlainLoops() { imaging::UsePlainPixelLoops(false); }
+};
+
 TEST(ZptRender, SameBytesAsDecodeThenProcess) {
-  // Render decodes straight into the rows when it can; every way must give
-  // the bytes of DecodeImage followed by Process.
+  // Render decodes straight into the rows when it can; every way, with the
+  // plain loops and the processor's, must give the bytes of DecodeImage
+  // followed by Process.
   Image cast;
   ASSERT_EQ(imaging::MakeScene(21, 160, 120, cast), imaging::Status::Ok);
   for (size_t i = 0; i < cast.rgb.size(); i += 3) cast.rgb[i + 2] = uint8_t(cast.rgb[i + 2] * 3 / 4);
@@ -411,10 +418,13 @@ TEST(ZptRender, SameBytesAsDecodeThenProcess) {
           imaging::ProcessResult wr, gr;
           ASSERT_EQ(imaging::Process(decoded, p.attributes.whiteBalance, proc, window, h, want.data(), size, 0, &wr),
                     imaging::Status::Ok);
-          ASSERT_EQ(Render(p, proc, window, h, got.data(), size, 0, &gr), imaging::Status::Ok);
-          ASSERT_EQ(got, want);
-          EXPECT_EQ(gr.factors.red, wr.factors.red);
-          EXPECT_EQ(gr.width, wr.width);
+          for (bool plain : {false, true}) {
+            PlainLoops loops(plain);
+            ASSERT_EQ(Render(p, proc, window, h, got.data(), size, 0, &gr), imaging::Status::Ok);
+            ASSERT_EQ(got, want) << (plain ? "plain loops" : "the processor's loops");
+            EXPECT_EQ(gr.factors.red, wr.factors.red);
+            EXPECT_EQ(gr.width, wr.width);
+          }
         }
   }
 }
@@ -450,9 +460,52 @@ TEST(ZptRender, SameBytesForManyGainsAndGammas) {
     std::vector<uint8_t> want(size), got(size, 0xEE);
     ASSERT_EQ(imaging::Process(decoded, p.attributes.whiteBalance, proc, 160, 120, want.data(), size, 0),
               imaging::Status::Ok);
-    ASSERT_EQ(Render(p, proc, 160, 120, got.data(), size, 0), imaging::Status::Ok);
-    ASSERT_EQ(got, want);
+    for (bool plain : {false, true}) {
+      PlainLoops loops(plain);
+      ASSERT_EQ(Render(p, proc, 160, 120, got.data(), size, 0), imaging::Status::Ok);
+      ASSERT_EQ(got, want) << (plain ? "plain loops" : "the processor's loops");
+    }
   }
+}
+
+TEST(ZptRender, FlatRowsThroughTheFullMatrix) {
+  // Rows whose pixels mostly repeat take a repeated pixel's result again;
+  // rows of a chart wide enough for that test, with single pixels that
+  // differ, must still give Process's bytes.
+  // Flat patches of 64 x 16 pixels (JPEG keeps them flat), a few pixels apart.
+  Image scene;
+  ASSERT_EQ(imaging::MakeImage(320, 240, scene), imaging::Status::Ok);
+  for (int y = 0; y < 240; ++y)
+    for (int x = 0; x < 320; ++x) {
+      uint8_t* px = &scene.rgb[(size_t(y) * 320 + x) * 3];
+      const int patch = (y / 16) * 5 + x / 64;
+      px[0] = uint8_t(40 + patch * 37 % 200);
+      px[1] = uint8_t(30 + patch * 53 % 210);
+      px[2] = uint8_t(20 + patch * 71 % 220);
+    }
+  for (int y = 3; y < 240; y += 16) scene.rgb[(size_t(y) * 320 + (y * 13) % 320) * 3 + 1] ^= 0x55;
+  const std::vector<uint8_t> file = FileOf(scene, kCameraTamber, 1);
+  ASSERT_FALSE(file.empty());
+  Picture p;
+  ASSERT_EQ(Parse(file.data(), file.size(), p), Status::Ok);
+  Image decoded;
+  ASSERT_EQ(DecodeImage(p, decoded), Status::Ok);
+  for (int mode : {imaging::kWhiteBalanceNone, imaging::kWhiteBalanceAuto})
+    for (int rotation : {0, 2}) {
+      imaging::Processing proc;
+      proc.whiteBalanceMode = mode;
+      proc.rotation = rotation;
+      proc.monitor.greenX = 0.28;
+      const size_t size = imaging::BitmapRowBytes(320, 24) * 240;
+      std::vector<uint8_t> want(size), got(size, 0xEE);
+      ASSERT_EQ(imaging::Process(decoded, p.attributes.whiteBalance, proc, 320, 240, want.data(), size, 0),
+                imaging::Status::Ok);
+      for (bool plain : {false, true}) {
+        PlainLoops loops(plain);
+        ASSERT_EQ(Render(p, proc, 320, 240, got.data(), size, 0), imaging::Status::Ok);
+        ASSERT_EQ(got, want) << "mode " << mode << " rotation " << rotation << (plain ? ", plain loops" : "");
+      }
+    }
 }
 
 TEST(ZptRender, HalfTurnOfEveryRowWidth) {
@@ -476,8 +529,11 @@ TEST(ZptRender, HalfTurnOfEveryRowWidth) {
       std::vector<uint8_t> want(size), got(size, 0xEE);
       ASSERT_EQ(imaging::Process(decoded, p.attributes.whiteBalance, proc, width, 16, want.data(), size, 0),
                 imaging::Status::Ok);
-      ASSERT_EQ(Render(p, proc, width, 16, got.data(), size, 0), imaging::Status::Ok);
-      ASSERT_EQ(got, want) << "mode " << mode;
+      for (bool plain : {false, true}) {
+        PlainLoops loops(plain);
+        ASSERT_EQ(Render(p, proc, width, 16, got.data(), size, 0), imaging::Status::Ok);
+        ASSERT_EQ(got, want) << "mode " << mode << (plain ? ", plain loops" : "");
+      }
     }
   }
 }

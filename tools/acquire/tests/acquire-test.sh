@@ -10,6 +10,7 @@ fake=$2
 top=$(cd "$(dirname "$0")/../../.." && pwd)
 export WINEPREFIX=${WINEPREFIX:-$top/build/wineprefix}
 windows="$WINEPREFIX/drive_c/windows"
+twain=${TAMBER_TWAIN_FOLDER:-twain_32}  # twain_64 in the x86_64 tree
 winpath() { printf 'Z:%s' "$1" | tr '/' '\\'; }
 out=$(mktemp -d)
 failures=0
@@ -17,13 +18,13 @@ fail() { echo "FAILED: $*"; failures=$((failures + 1)); }
 
 export TAMBER_FAKE_PICTURES=8x6
 if [ "$manager" = wine ]; then
-  # Wine's manager loads only twain_32\sane.ds; the source finds its acquire
+  # Wine's manager loads only twain_32\sane.ds (twain_64 when 64-bit); the source finds its acquire
   # library beside itself.
   export WINEDLLOVERRIDES="mscoree,mshtml=;twain_32=b"
-  cp "$windows/twain_32/sane.ds" "$out/sane.ds.saved"
-  restore() { cp "$out/sane.ds.saved" "$windows/twain_32/sane.ds"; rm -f "$windows/twain_32/Farlow.dll"; rm -rf "$out"; }
-  cp "$fake/Glimmet.ds" "$windows/twain_32/sane.ds"
-  cp "$fake/Farlow.dll" "$windows/twain_32/Farlow.dll"
+  cp "$windows/$twain/sane.ds" "$out/sane.ds.saved"
+  restore() { cp "$out/sane.ds.saved" "$windows/$twain/sane.ds"; rm -f "$windows/$twain/Farlow.dll"; rm -rf "$out"; }
+  cp "$fake/Glimmet.ds" "$windows/$twain/sane.ds"
+  cp "$fake/Farlow.dll" "$windows/$twain/Farlow.dll"
 else
   export TAMBER_DSM_SOURCES=$(winpath "$fake")
   restore() { rm -rf "$out"; }

@@ -3,13 +3,39 @@
 # The caller provides CAMERA (tamber-camera), RENDER (nrkrender.exe).
 export WINEPREFIX=${WINEPREFIX:-$top/build/wineprefix}
 windows="$WINEPREFIX/drive_c/windows"
+# The folder of the sources of the tree's width (twain_64 in the x86_64 tree).
+twain=${TAMBER_TWAIN_FOLDER:-twain_32}
 winpath() { printf 'Z:%s' "$1" | tr '/' '\\'; }
 failures=0
 fail() { echo "FAILED: $*"; failures=$((failures + 1)); }
-# The manager in use may ask twacquire to come as a TWAIN 2 application, or
-# to load another source manager (use_manager sets it).
+# TWACQUIRE_EXE: the application to run (C:\windows\twacquire.exe of the prefix
+# by default). The manager in use may ask twacquire to come as a TWAIN 2
+# application, or to load another source manager (use_manager sets it).
 twacquire_first=()
-twacquire() { "$top/scripts/wine-run" 'C:\windows\twacquire.exe' "${twacquire_first[@]}" "$@" 2>&1 | tr -d '\r'; }
+twacquire() {
+  "$top/scripts/wine-run" "${TWACQUIRE_EXE:-C:\windows\twacquire.exe}" "${twacquire_first[@]}" "$@" 2>&1 | tr -d '\r'
+}
+
+# The TWAIN Working Group's released source manager, a peer of this bench;
+# tests that use it are skipped where it is absent.
+twaindsm_peer=$top/../shared/peers/twaindsm-2.4.3
+# install_twaindsm: puts it where Windows keeps it, the system folder: in a
+# 64-bit prefix the 64-bit file in system32 and the 32-bit one in syswow64.
+# It stays there, as an installed manager does.
+install_twaindsm() {
+  local width dir pair
+  for width in 32 64; do
+    [ -f "$twaindsm_peer/$width/TWAINDSM.dll" ] || {
+      echo "SKIPPED: the released source manager is not here ($twaindsm_peer/$width/TWAINDSM.dll)"; exit 0; }
+  done
+  if [ -d "$windows/syswow64" ]; then set -- 64:system32 32:syswow64; else set -- 32:system32; fi
+  for pair in "$@"; do
+    width=${pair%%:*} dir=$windows/${pair#*:}
+    cmp -s "$twaindsm_peer/$width/TWAINDSM.dll" "$dir/TWAINDSM.dll" && continue
+    # Whole or not at all: another test may be loading it.
+    cp "$twaindsm_peer/$width/TWAINDSM.dll" "$dir/TWAINDSM.dll.$$" && mv -f "$dir/TWAINDSM.dll.$$" "$dir/TWAINDSM.dll"
+  done
+}
 
 # start_camera COM STATE-DIR [--fault KEY=VALUE]...: the emulator on COM<n>
 # of the prefix, unpaced, with its control file at $work/faults.
@@ -50,39 +76,35 @@ width_of_size() { echo $((1280 - 320 * $1)); }
 
 # use_manager ours|wine|twain2|twaindsm|twaindsm1x: wine installs our source
 # as the sane.ds that Wine's own TWAIN_32.DLL loads, with the libraries beside
-# it; twain2 is ours with twacquire as a TWAIN 2 application; twaindsm is the
-# TWAIN Working Group's released TWAINDSM.DLL (32-bit), put beside twacquire,
-# with twacquire as a TWAIN 2 application, twaindsm1x the same with twacquire
-# as a TWAIN 1.x one. restore_manager undoes it. Without the peer's folder a
+# it (restore_manager undoes it); twain2 is ours with twacquire as a TWAIN 2
+# application; twaindsm is the TWAIN Working Group's released TWAINDSM.DLL of
+# the application's width, which finds the installed source where ours does,
+# with twacquire as a TWAIN 2 application, logging every triplet; twaindsm1x
+# the same with twacquire as a TWAIN 1.x one. Without the peer's folder a
 # twaindsm test is skipped.
-twaindsm_dll="$top/../shared/peers/twaindsm-2.4.3/32/TWAINDSM.dll"
 use_manager() {
   if [ "$1" = twain2 ]; then twacquire_first=(--twain2); fi
-  if [ "$1" = twaindsm ] || [ "$1" = twaindsm1x ]; then
-    if [ ! -f "$twaindsm_dll" ]; then
-      echo "SKIPPED: the released source manager is not here ($twaindsm_dll)"
-      exit 0
-    fi
-    cp "$twaindsm_dll" "$windows/TWAINDSM.DLL"
-    twacquire_first=(--twain2 --dsm TWAINDSM.DLL)
-    [ "$1" = twaindsm1x ] && twacquire_first=(--dsm TWAINDSM.DLL)
-    manager_installed=1
-  fi
   if [ "$1" = wine ]; then
     export WINEDLLOVERRIDES="mscoree,mshtml=;twain_32=b"
-    cp "$windows/twain_32/sane.ds" "$work/sane.ds.saved"
-    cp "$windows/twain_32/Orvane/Glimmet.ds" "$windows/twain_32/sane.ds"
-    for dll in Farlow Hestrum Norrik; do cp "$windows/twain_32/Orvane/$dll.dll" "$windows/twain_32/"; done
+    cp "$windows/$twain/sane.ds" "$work/sane.ds.saved"
+    cp "$windows/$twain/Orvane/Glimmet.ds" "$windows/$twain/sane.ds"
+    for dll in Farlow Hestrum Norrik; do cp "$windows/$twain/Orvane/$dll.dll" "$windows/$twain/"; done
     manager_installed=1
+  elif [ "$1" = twaindsm ] || [ "$1" = twaindsm1x ]; then
+    install_twaindsm
+    twacquire_first=(--twain2 --dsm TWAINDSM.DLL)
+    [ "$1" = twaindsm1x ] && twacquire_first=(--dsm TWAINDSM.DLL)
+    export TWAINDSM_LOG=$(winpath "$work/twaindsm.log") TWAINDSM_LOGMODE=w
   fi
 }
 # check_manager LOG: the log is twacquire's through the manager in use (ours
-# gives the application an Id at MSG_OPENDSM, Wine's leaves it 0).
+# gives the application an Id at MSG_OPENDSM, Wine's leaves it 0; the released
+# one is TWAINDSM.DLL of the system folder).
 check_manager() {
   local want='^application: Id=[1-9]'
   [ "$manager" = wine ] && want='^application: Id=0$'
-  case "$manager" in twaindsm*) want='^source manager: C:.windows.TWAINDSM.DLL$' ;; esac
-  grep -qE "$want" <<<"$1" || fail "twacquire did not run through the $manager source manager"
+  case "$manager" in twaindsm*) want='^source manager: C:\\windows\\(system32|syswow64)\\twaindsm\.dll$' ;; esac
+  grep -qiE "$want" <<<"$1" || fail "twacquire did not run through the $manager source manager"
   case "$manager" in twain2|twaindsm)
     grep -q '^source manager: TWAIN 2, its memory functions in use$' <<<"$1" ||
       fail "the $manager source manager did not hand its memory functions" ;;
@@ -101,15 +123,15 @@ check_manager() {
       fail "handles and the manager's memory disagree: '$counts' / '$handles'"
   fi
 }
+# twaindsm_log_tail: the end of the released manager's log, after a failure.
+twaindsm_log_tail() {
+  [ -f "$work/twaindsm.log" ] && { echo "  the end of TWAINDSM's log:"; tail -n 15 "$work/twaindsm.log" | tr -d '\r' | sed 's/^/  ~ /'; }
+  return 0
+}
 restore_manager() {
-  if [[ "$manager" = twaindsm* ]] && [ -n "${manager_installed:-}" ]; then
-    rm -f "$windows/TWAINDSM.DLL"
-    manager_installed=
-    return
-  fi
   if [ -n "${manager_installed:-}" ]; then
-    cp "$work/sane.ds.saved" "$windows/twain_32/sane.ds"
-    rm -f "$windows/twain_32/Farlow.dll" "$windows/twain_32/Hestrum.dll" "$windows/twain_32/Norrik.dll"
+    cp "$work/sane.ds.saved" "$windows/$twain/sane.ds"
+    rm -f "$windows/$twain/Farlow.dll" "$windows/$twain/Hestrum.dll" "$windows/$twain/Norrik.dll"
     manager_installed=
   fi
 }

@@ -8,7 +8,7 @@
 # agree on it). At each transfer size,
 # with the newest picture on the card and, with the card missing, in camera
 # memory.
-# Usage: e2e-acquire.sh ours|wine COM CAMERA RENDER HOST-RENDER
+# Usage: e2e-acquire.sh ours|wine|twaindsm COM CAMERA RENDER HOST-RENDER
 set -u
 manager=$1 com=$2
 CAMERA=$3 RENDER=$4 HOST_RENDER=$5
@@ -41,7 +41,7 @@ for where in card memory; do
       n=$((n + 1))
       check_round "$log" $n "$width" "$out/$mech/picture0.bmp" "$out/reference.bmp" "$manager $where $width $mech"
     done
-    grep -q '^twacquire: ok$' <<<"$log" || { fail "$manager $where $width: twacquire failed"; echo "$log"; }
+    grep -q '^twacquire: ok$' <<<"$log" || { fail "$manager $where $width: twacquire failed"; echo "$log"; twaindsm_log_tail; }
     echo "$manager $where ${width}x$((width * 3 / 4)): native, memory and file transfer checked"
   done
   stop_camera

@@ -15,10 +15,12 @@
 set -u
 CAMERA=$1 RENDER=$2 PREFS_TEST=$3
 top=$(cd "$(dirname "$0")/../../.." && pwd)
-export WINEPREFIX=$top/build/wineprefix-ports
-"$top/scripts/make-prefix" "$WINEPREFIX" null >/dev/null || { echo "FAILED: no prefix"; exit 1; }
-# The modules as the build installs them into the project's prefix.
-from=$top/build/wineprefix/drive_c/windows
+# The modules as the build installs them into the tree's own prefix; a
+# private prefix of the same architecture.
+arch=${WINEARCH:-win32}
+from=${WINEPREFIX:-$top/build/wineprefix}/drive_c/windows
+export WINEPREFIX=$top/build/wineprefix-ports-$arch
+"$top/scripts/make-prefix" "$WINEPREFIX" null "$arch" >/dev/null || { echo "FAILED: no prefix"; exit 1; }
 mkdir -p "$WINEPREFIX/drive_c/windows/twain_32/Orvane"
 cp "$from"/twain_32/Orvane/*.ds "$from"/twain_32/Orvane/*.dll "$WINEPREFIX/drive_c/windows/twain_32/Orvane/"
 cp "$from/twacquire.exe" "$from/TWAIN_32.DLL" "$WINEPREFIX/drive_c/windows/"
@@ -143,6 +145,7 @@ if [ -e /dev/ttyS0 ]; then
   wineserver -p >/dev/null 2>&1 </dev/null || true
   ini ComPort=1 BaudRate=2304 TransferSize=0
   log=$(twacquire --acquire noui native "$(d com1)" 30)
+  echo "$log" | sed 's/^/  | /'
   check_round "$log" 1 1280 "$work/com1/picture0.bmp" "$work/reference.bmp" "COM1 after Wine mapped /dev/ttyS0"
   echo "  COM1 is $(readlink "$WINEPREFIX/dosdevices/com1")"
 else

@@ -9,7 +9,7 @@
 # closing it must send MSG_CLOSEDSREQ once; each BMP must equal the driver's
 # own decoding of the picture the camera just took, with the same rotation
 # and white balance.
-# Usage: e2e-window.sh ours|wine COM CAMERA RENDER
+# Usage: e2e-window.sh ours|wine|twaindsm COM CAMERA RENDER
 set -u
 manager=$1 com=$2
 CAMERA=$3 RENDER=$4
@@ -30,7 +30,7 @@ log=$(twacquire "${take[@]}" "${transfer[@]}" --acquire ui native "$(winpath "$w
                 "${take[@]}" "${enhance[@]}" "${transfer[@]}" --acquire ui native "$(winpath "$work/enhance")" 60)
 echo "$log" | sed 's/^/  | /'
 check_manager "$log"
-grep -q '^twacquire: ok$' <<<"$log" || fail "twacquire failed"
+grep -q '^twacquire: ok$' <<<"$log" || { fail "twacquire failed"; twaindsm_log_tail; }
 
 # The three pictures taken, oldest first, as the camera's state lists them.
 mapfile -t taken < <(awk '$1 == "picture" { print $5 }' "$work/state/state" | tail -n +$((before + 1)))

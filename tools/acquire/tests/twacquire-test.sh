@@ -8,6 +8,7 @@ manager=${1:-ours}
 top=$(cd "$(dirname "$0")/../../.." && pwd)
 export WINEPREFIX=${WINEPREFIX:-$top/build/wineprefix}
 windows="$WINEPREFIX/drive_c/windows"
+twain=${TAMBER_TWAIN_FOLDER:-twain_32}  # twain_64 in the x86_64 tree
 run() { "$top/scripts/wine-run" 'C:\windows\twacquire.exe' "$@" 2>&1 | tr -d '\r'; }
 failures=0
 expect() {  # expect OUTPUT PATTERN WHAT
@@ -20,10 +21,10 @@ refuse() {  # refuse OUTPUT PATTERN WHAT
 if [ "$manager" = wine ]; then
   export WINEDLLOVERRIDES="mscoree,mshtml=;twain_32=b"
   saved=$(mktemp)
-  cp "$windows/twain_32/sane.ds" "$saved"
-  restore() { cp "$saved" "$windows/twain_32/sane.ds"; rm -f "$saved"; }
+  cp "$windows/$twain/sane.ds" "$saved"
+  restore() { cp "$saved" "$windows/$twain/sane.ds"; rm -f "$saved"; }
   trap restore EXIT
-  cp "$windows/twain_32/Orvane/Glimmet.ds" "$windows/twain_32/sane.ds"
+  cp "$windows/$twain/Orvane/Glimmet.ds" "$windows/$twain/sane.ds"
 fi
 
 out=$(run --list --identity --caps)
@@ -74,7 +75,10 @@ brightness() {
 set_brightness=(--get ICAP_BRIGHTNESS --set ICAP_BRIGHTNESS=FIX32:-2 --set ICAP_BRIGHTNESS=FIX32:0
                 --set ICAP_BRIGHTNESS=FIX32:2 --set ICAP_BRIGHTNESS=FIX32:1)
 brightness "$(run "${set_brightness[@]}")" "$manager"
-twaindsm="$top/../shared/peers/twaindsm-2.4.3/32/TWAINDSM.dll"
+# The released manager of twacquire's width.
+width=32
+[ "$twain" = twain_64 ] && width=64
+twaindsm="$top/../shared/peers/twaindsm-2.4.3/$width/TWAINDSM.dll"
 if [ "$manager" = ours ] && [ -f "$twaindsm" ]; then
   cp "$twaindsm" "$windows/TWAINDSM.DLL"
   out=$(run --twain2 --dsm TWAINDSM.DLL --identity "${set_brightness[@]}")

@@ -1,0 +1,104 @@
+// The per-pixel loops of the processing and the tables they read. The
+// loops are compiled twice, into a plain set and a set for processors with
+// SSE2 (on 32-bit x86 the second is built with -msse2 alone), and
+// PixelLoopsFor picks one at run time; everything that computes with
+// floating point (the tables) is built once, so both sets give the same bytes.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace norrik::imaging::detail {
+
+constexpr int kEncodeSize = 65536;
+constexpr int kTableShift = 4;  // fractional bits of the full path's sums
+
+// The three products of the 3 x 3 matrix that one input value feeds, side
+// by side (output red, green, blue; the fourth is 0), so that a pixel's sums
+// are three loads of 16 bytes and one add of four lanes each. Aligned to 4
+// only: the 32-bit Windows heap gives 8-byte blocks, which an operator new
+// that assumes 16 would hand to aligned vector loads.
+typedef int32_t Lanes __attribute__((vector_size(16), aligned(4)));
+
+// Per-call tables of the colour pipeline. When the camera and the monitor
+// share their primaries (the factory values, or any change of gamma or white
+// alone) the correction is a gain per channel and each channel becomes one
+// 256-entry table; otherwise tables of products feed the 3 x 3 matrix and a
+// table encodes linear light for the monitor.
+struct Pipeline {
+  bool diagonal = false;
+  uint8_t direct[3][256];
+  // terms[j][v][i] = m[i][j] * linear(v), in encode steps << kTableShift
+  // (j: input red, green, blue; i: output red, green, blue).
+  Lanes terms[3][256];
+  std::vector<uint8_t> encode;   // linear index -> monitor value
+};
+
+// A per-channel table in the form the vector loop computes (see FitLinear
+// in Process.cpp).
+struct LinearForm {
+  uint16_t k = 0, b = 0;
+};
+
+// One set of loops. Every loop is integer only.
+struct PixelLoops {
+  const char* name;
+  // Runs the pipeline over source rows [y0, y1) of a w x h picture of red,
+  // green, blue rows, writing each pixel where the turn puts it;
+  // render[colour][diagonal] (colour: blue, green, red; else 8-bit grey).
+  void (*render[2][2])(const uint8_t* rgb, int w, int h, int y0, int y1, const Pipeline& pipe, int rotation,
+                       uint8_t* out, size_t rowBytes);
+  // Per-channel tables over n blue, green, red pixels in place, indexed by
+  // a mask of the channels whose table is the identity (blue 4, green 2,
+  // red 1; mask 7 is null: nothing to do).
+  void (*mapDiagonal[8])(const Pipeline& pipe, uint8_t* p, size_t n);
+  // The full 3 x 3 matrix over n blue, green, red pixels in place.
+  void (*mapMatrix)(const Pipeline& pipe, uint8_t* p, size_t n);
+  // Three linear forms over the first pixels of n; returns how many it did
+  // (null in the plain set).
+  size_t (*mapLinear)(const LinearForm (&form)[3], int shift, uint8_t* p, size_t n);
+  // Reverses the order of a row's w 3-byte pixels.
+  void (*reversePixels)(uint8_t* row, int w);
+  // Rows [y0, y0 + count) of a w x h picture of 3-byte pixels (rows[y]
+  // each) turned a quarter into bottom-up bitmap rows of stride bytes:
+  // rotation 1 puts source (x, y) at bitmap row x, column y; rotation 3 at
+  // row w - 1 - x, column h - 1 - y.
+  void (*turnBand)(const uint8_t* const* rows, int w, int h, int y0, int count, int rotation, uint8_t* out,
+                   size_t stride);
+  // The rounded mean of k x k boxes (k 2 to 4): rows[0..k) of n * k pixels
+  // of 3 bytes to one row of n pixels.
+  void (*foldBox)(const uint8_t* const* rows, int k, size_t n, uint8_t* d);
+  // The first pass of a resampling, along a row of 3-byte pixels: output
+  // pixel x is the sum of count[x] source pixels from first[x] with the
+  // weights at weights + start[x] (in 1/65536, summing to 65536), rounded to
+  // 1/256 units: (sum + 128) >> 8, at most 255 * 256.
+  // pairs holds, for each output of at most two taps, its two weights
+  // split into low and high bytes for 16-bit lanes (wl0 wl1 three times, 0
+  // 0, then wh0 wh1 three times, 0 0: w = 256 wh + wl); the vector set reads
+  // it, the plain set does not.
+  void (*resampleRow)(const uint8_t* src, const int* first, const int* count, const uint32_t* weights,
+                      const size_t* start, const int16_t* pairs, int width, uint16_t* out);
+  // A row of w red, green, blue pixels as blue, green, red into out (which
+  // may be the row itself).
+  void (*swapRow)(const uint8_t* rgb, uint8_t* out, int w);
+  // The second pass: n values of count rows of the first pass, weighted by
+  // w (summing to 65536), to bytes: (sum + 2^23) >> 24, at most 255.
+  void (*blendRows)(const uint16_t* const* rows, const uint32_t* w, int count, size_t n, uint8_t* d);
+};
+
+namespace plain {
+extern const PixelLoops kLoops;
+}
+#if defined(__i386__) || defined(__x86_64__)
+#define NORRIK_HAS_VECTOR_LOOPS 1
+namespace vector {
+extern const PixelLoops kLoops;
+}
+#endif
+
+// The set in use: the vector loops where the processor has SSE2, unless a
+// test or benchmark asked for the plain ones.
+const PixelLoops& Loops();
+
+}  // namespace norrik::imaging::detail

@@ -1,0 +1,244 @@
+// Timing of the driver's NrkProcNativePicture on a 1280 x 960 ZPT picture
+// (quality 1), against libjpeg-turbo's own decode of the same stream, in
+// pairs: each round decodes once with libjpeg-turbo and processes once
+// through the driver, and the medians of the rounds give the ratio. The same
+// source builds natively (the driver's sources linked in) and as a 32-bit
+// Windows program that calls the real Norrik.dll under wine.
+// usage: norrik_process_bench [ROUNDS [PHOTO.jpg]]
+// Scenes: the emulator's chart, and a photograph (a JPEG file that libjpeg
+// reads, scaled to 1280 x 960) or, without one, a synthetic photograph-like scene.
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include <jpeglib.h>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
+#include "norrik/Norrik.h"
+#include "norrik/imaging/Imaging.h"
+#include "norrik/zpt/Zpt.h"
+
+using namespace norrik;
+
+namespace {
+
+// Smooth warm gradients, fine texture and a few saturated and clipped areas.
+void MakePhotoLike(imaging::Image& img) {
+  const int w = 1280, h = 960;
+  imaging::MakeImage(w, h, img);
+  uint32_t seed = 2026;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      seed = seed * 1664525u + 1013904223u;
+      const int noise = static_cast<int>(seed >> 30) - 2;
+      const int wave = ((x * 7 + y * 3) % 97) - 48;
+      int r = 60 + 170 * x / w + noise + wave / 2;
+      int g = 30 + 140 * y / h + noise / 2 + wave / 3;
+      int b = 20 + 100 * (x + 2 * y) / (w + 2 * h) - noise / 2 + wave / 4;
+      if (x > 900 && x < 1000 && y > 100 && y < 220) r = g = b = 255;
+      if (x < 200 && y > 600) { r = 200; g = 40; b = 150; }
+      uint8_t* p = &img.rgb[(static_cast<size_t>(y) * w + x) * 3];
+      p[0] = static_cast<uint8_t>(std::clamp(r, 0, 255));
+      p[1] = static_cast<uint8_t>(std::clamp(g, 0, 255));
+      p[2] = static_cast<uint8_t>(std::clamp(b, 0, 255));
+    }
+}
+
+bool ReadFile(const char* path, std::vector<uint8_t>& out) {
+  FILE* f = std::fopen(path, "rb");
+  if (!f) return false;
+  uint8_t chunk[65536];
+  size_t n;
+  while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0) out.insert(out.end(), chunk, chunk + n);
+  std::fclose(f);
+  return !out.empty();
+}
+
+struct Scene {
+  std::string name;
+  std::vector<uint8_t> zpt;
+  const uint8_t* jpeg = nullptr;
+  size_t jpegSize = 0;
+};
+
+bool MakeZpt(const imaging::Image& image, Scene& s) {
+  zpt::WriteRequest q;
+  q.cameraType = zpt::kCameraTamber;
+  q.image = &image;
+  q.attributes.quality = 1;
+  q.attributes.whiteBalance = zpt::DefaultWhiteBalanceSets();
+  if (zpt::Write(q, s.zpt) != zpt::Status::Ok) return false;
+  zpt::Picture p;
+  if (zpt::Parse(s.zpt.data(), s.zpt.size(), p) != zpt::Status::Ok) return false;
+  s.jpeg = p.imageData;
+  s.jpegSize = p.imageSize;
+  return true;
+}
+
+// Any JPEG file libjpeg-turbo reads (progressive too), to RGB.
+bool DecodeAny(const std::vector<uint8_t>& file, imaging::Image& out) {
+  jpeg_decompress_struct cinfo;
+  jpeg_error_mgr err;
+  cinfo.err = jpeg_std_error(&err);
+  jpeg_create_decompress(&cinfo);
+  jpeg_mem_src(&cinfo, const_cast<uint8_t*>(file.data()), static_cast<unsigned long>(file.size()));
+  if (jpeg_read_header(&cinfo, TRUE) != JPEG_HEADER_OK || cinfo.image_width > 8192 || cinfo.image_height > 8192) {
+    jpeg_destroy_decompress(&cinfo);
+    return false;
+  }
+  cinfo.out_color_space = JCS_RGB;
+  jpeg_start_decompress(&cinfo);
+  out.width = static_cast<int>(cinfo.output_width);
+  out.height = static_cast<int>(cinfo.output_height);
+  out.rgb.resize(size_t(out.width) * out.height * 3);
+  while (cinfo.output_scanline < cinfo.output_height) {
+    JSAMPROW row = out.rgb.data() + size_t(cinfo.output_scanline) * out.width * 3;
+    jpeg_read_scanlines(&cinfo, &row, 1);
+  }
+  jpeg_finish_decompress(&cinfo);
+  jpeg_destroy_decompress(&cinfo);
+  return true;
+}
+
+void ReferenceDecode(const uint8_t* jpeg, size_t size, uint8_t* out) {
+  jpeg_decompress_struct cinfo;
+  jpeg_error_mgr err;
+  cinfo.err = jpeg_std_error(&err);
+  jpeg_create_decompress(&cinfo);
+  jpeg_mem_src(&cinfo, const_cast<uint8_t*>(jpeg), static_cast<unsigned long>(size));
+  jpeg_read_header(&cinfo, TRUE);
+  cinfo.out_color_space = JCS_RGB;
+  jpeg_start_decompress(&cinfo);
+  const size_t row = size_t(cinfo.output_width) * 3;
+  while (cinfo.output_scanline < cinfo.output_height) {
+    JSAMPROW rows[16];
+    JDIMENSION n = 0;
+    for (; n < 16 && cinfo.output_scanline + n < cinfo.output_height; ++n)
+      rows[n] = out + row * (cinfo.output_scanline + n);
+    jpeg_read_scanlines(&cinfo, rows, n);
+  }
+  jpeg_finish_decompress(&cinfo);
+  jpeg_destroy_decompress(&cinfo);
+}
+
+struct Case {
+  const char* what;
+  int width, rotation, whiteBalance;
+  bool otherPhosphors;
+};
+
+const Case kCases[] = {
+    {"1280, auto balance", 1280, 0, 0, false},
+    {"1280, daylight", 1280, 0, 1, false},
+    {"1280, tungsten", 1280, 0, 2, false},
+    {"1280, fluorescent", 1280, 0, 3, false},
+    {"1280, no balance", 1280, 0, 4, false},
+    {"1280, custom", 1280, 0, 5, false},
+    {"1280, other phosphors (matrix)", 1280, 0, 0, true},
+    {"1280, quarter turn", 1280, 1, 0, false},
+    {"1280, half turn", 1280, 2, 0, false},
+    {"1280, three quarters", 1280, 3, 0, false},
+    {"960 x 720", 960, 0, 0, false},
+    {"640 x 480", 640, 0, 0, false},
+    {"320 x 240", 320, 0, 0, false},
+};
+
+double Median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v[v.size() / 2];
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+#if defined(__GLIBC__)
+  // glibc raises its mmap threshold when a large block is freed (the
+  // photograph's decoding frees several): the chart's timings then depended
+  // on whether a photograph was loaded first (a third slower with one, from
+  // the heap's trimming and page faults). A fixed threshold keeps every run
+  // in the same state.
+  mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+#endif
+  const int rounds = argc > 1 ? std::max(5, std::atoi(argv[1])) : 41;
+  std::vector<Scene> scenes(2);
+  imaging::Image chart, photo;
+  imaging::MakeScene(2026, 1280, 960, chart);
+  scenes[0].name = "chart";
+  if (!MakeZpt(chart, scenes[0])) return 1;
+  std::vector<uint8_t> file;
+  imaging::Image decoded;
+  if (argc > 2 && ReadFile(argv[2], file) &&
+      DecodeAny(file, decoded) &&
+      imaging::Resize(decoded, 1280, 960, photo) == imaging::Status::Ok) {
+    scenes[1].name = "photograph";
+  } else {
+    if (argc > 2) std::printf("cannot use %s: the synthetic photograph-like scene instead\n", argv[2]);
+    MakePhotoLike(photo);
+    scenes[1].name = "photo-like";
+  }
+  if (!MakeZpt(photo, scenes[1])) return 1;
+
+  NrkDriverBlock driver{};
+  driver.model = NRK_MODEL_TAMBER;
+  int16_t version = NRK_VERSION;
+  if (NrkOpenDriver(&version, &driver)) return 1;
+  char identity[NRK_ID_BUFFER_SIZE] = {};
+  NrkCameraBlock camera{};
+  camera.driver = &driver;
+  camera.mode = NRK_MODE_NO_CAMERA;
+  camera.identity = identity;
+  if (NrkOpenCamera(&camera)) return 1;
+
+  std::vector<uint8_t> ref(1280 * 960 * 3), out(1280 * 960 * 3 + 4096);
+  std::printf("%s build, per-pixel loops %s; %d rounds; JPEG streams: %s %zu bytes, %s %zu bytes\n",
+              sizeof(void*) == 4 ? "32-bit" : "64-bit", imaging::PixelPathName(imaging::ActivePixelPath()), rounds,
+              scenes[0].name.c_str(), scenes[0].jpegSize, scenes[1].name.c_str(), scenes[1].jpegSize);
+  std::printf("%-11s %-32s %9s %9s %7s\n", "scene", "processing", "ours ms", "jpeg ms", "ratio");
+  for (const Scene& s : scenes)
+    for (const Case& c : kCases) {
+      ImageProcessingRecord p{};
+      p.one = 1;
+      p.colour = 1;
+      p.rotation = c.rotation;
+      p.whiteBalance = c.whiteBalance;
+      p.factors[0] = 1.2, p.factors[1] = 1.0, p.factors[2] = 1.4;
+      p.redX = 0.64, p.redY = 0.33, p.grnX = c.otherPhosphors ? 0.28 : 0.30, p.grnY = 0.60;
+      p.bluX = 0.15, p.bluY = 0.06, p.gamma = 2.3, p.whiteTemp = 6500.0;
+      NrkOutputWindow window{};
+      window.width = int16_t(c.width);
+      window.height = int16_t(c.width * 3 / 4);
+      NrkBuffer native{const_cast<uint8_t*>(s.zpt.data()), int32_t(s.zpt.size()), {0, 0}};
+      NrkBuffer output{out.data(), int32_t(out.size()), {0, 0}};
+      ThumbnailInfo info{};
+      if (NrkSetImageProcessing(&camera, &p) || NrkSetOutputWindow(&camera, &window) ||
+          NrkGetNativePictInfo(&camera, &native, 0, &info, nullptr)) {
+        std::printf("%-11s %-32s FAILED to set up\n", s.name.c_str(), c.what);
+        continue;
+      }
+      std::vector<double> theirs, ours;
+      bool ok = true;
+      for (int round = 0; round < rounds && ok; ++round) {
+        const auto t0 = std::chrono::steady_clock::now();
+        ReferenceDecode(s.jpeg, s.jpegSize, ref.data());
+        const auto t1 = std::chrono::steady_clock::now();
+        ok = NrkProcNativePicture(&camera, &info, &native, &output, nullptr) == NRK_OK;
+        const auto t2 = std::chrono::steady_clock::now();
+        theirs.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
+        ours.push_back(std::chrono::duration<double, std::milli>(t2 - t1).count());
+      }
+      if (!ok) {
+        std::printf("%-11s %-32s FAILED\n", s.name.c_str(), c.what);
+        continue;
+      }
+      const double o = Median(ours), r = Median(theirs);
+      std::printf("%-11s %-32s %9.2f %9.2f %7.3f\n", s.name.c_str(), c.what, o, r, o / r);
+    }
+  NrkCloseCamera(&camera);
+  NrkCloseDriver(&driver);
+  return 0;
+}
