@@ -547,8 +547,20 @@ void CameraModel::Handle(const Frame& request, std::vector<Frame>& replies) {
     case kPack:
       rc = agreed_ & kCapPackedPictures ? DoPack(in, out) : static_cast<int16_t>(NRK_ERR_UNSUPPORTED);
       break;
-    case kDelete: rc = DoDelete(in); break;
-    case kTake: rc = DoTake(in, out); break;
+    case kDelete:
+      rc = DoDelete(in);
+      if (rc == NRK_OK && faults.loseDeleteReply) {
+        faults.loseDeleteReply = false;
+        replyLost_ = true;
+      }
+      break;
+    case kTake:
+      rc = DoTake(in, out);
+      if (rc == NRK_OK && faults.loseTakeReply) {
+        faults.loseTakeReply = false;
+        replyLost_ = true;
+      }
+      break;
     default: rc = NRK_ERR_UNSUPPORTED; break;
   }
   if (rc != NRK_OK) {
@@ -588,6 +600,12 @@ void CameraModel::Lie(uint8_t command, std::vector<uint8_t>& out) const {
     const uint16_t claimed = static_cast<uint16_t>(count + hostile.extraAlbums + (hostile.bogusLengths ? 3 : 0));
     out[0] = static_cast<uint8_t>(claimed & 0xFF);
     out[1] = static_cast<uint8_t>(claimed >> 8);
+  } else if (command == kGetInfo && hostile.emptyRecords) {
+    PictureRecord r;
+    if (DecodePictureRecord(out, r)) {
+      r.nativeSize = 0;
+      out = EncodePictureRecord(r);
+    }
   } else if ((command == kGetInfo || command == kTake) && hostile.bogusLengths) {
     PictureRecord r;
     if (DecodePictureRecord(out, r)) {

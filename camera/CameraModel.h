@@ -21,6 +21,10 @@ struct CameraFaults {
   uint32_t maxSpeed = 230400;  // the camera refuses faster speeds
   int battery = -1;            // battery gauge step to report (-1: the stored one): 0 full, 1 half, 2 low
   bool flatBattery = false;    // too low to shoot: the gauge shows low and taking a picture is refused
+  // The next take or delete runs, and then the cable is pulled as its reply
+  // goes out: the reply is lost and the camera waits for a new session.
+  bool loseTakeReply = false;
+  bool loseDeleteReply = false;
   // What the camera can do beyond the first protocol (0: an older camera, whose
   // hello reply carries no capability word and which knows none of it).
   uint32_t capabilities = norrik::proto::kAllCapabilities;
@@ -38,6 +42,7 @@ struct HostileFaults {
   int foreignCode = 0;         // every command is refused with this code (0: none)
   bool bogusLengths = false;   // counts and sizes inside replies disagree with their payloads
   int pieceExtra = 0;          // burst pieces carry this many bytes more than asked for
+  bool emptyRecords = false;   // picture records give a size of 0 bytes
   // JPEG thumbnails that lie: 1 a stream cut short, 2 bytes changed in its
   // entropy-coded data, 3 a sound stream of another size than 80 x 60.
   int thumbJpegLie = 0;
@@ -48,7 +53,7 @@ struct HostileFaults {
   int packedLie = 0;
   bool Any() const {
     return extraNames || extraAlbums || thumbWidth || thumbHeight || foreignCode || bogusLengths || pieceExtra ||
-           thumbJpegLie || packedLie;
+           thumbJpegLie || packedLie || emptyRecords;
   }
 };
 
@@ -96,6 +101,9 @@ class CameraModel {
 
   // Line speed the camera switches to once its reply to a hello has gone out; 0: none.
   uint32_t TakePendingSpeed() { uint32_t s = pendingSpeed_; pendingSpeed_ = 0; return s; }
+  // True once after a take or delete whose reply the lose faults swallow: the
+  // line drops that reply and the session.
+  bool TakeLostReply() { bool l = replyLost_; replyLost_ = false; return l; }
   // The piece size of the last burst asked for, and of the first since the last hello.
   uint16_t lastPiece() const { return lastPiece_; }
   uint16_t firstPiece() const { return firstPiece_; }
@@ -149,6 +157,7 @@ class CameraModel {
   bool cardPresent_ = true;
   int batteryLevel_ = 0;       // gauge step, kBatteryFull to kBatteryLow
   uint32_t pendingSpeed_ = 0;
+  bool replyLost_ = false;
   uint64_t bulkBytes_ = 0;
   std::string cachedFile_;
   std::vector<uint8_t> cachedData_;

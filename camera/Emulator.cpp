@@ -5,8 +5,10 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <spawn.h>
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -84,7 +86,9 @@ void Usage() {
                "        thumb_jpeg_lie=1-3 packed_lie=1-5\n"
                "        capabilities=BITS (1 JPEG thumbnails, 2 packed pictures, 4 keep-alive)\n"
                "        busy_ms=MS (each write to memory takes that much longer)\n"
-               "        strict_hello=1 (an older camera that refuses a longer hello)\n");
+               "        strict_hello=1 (an older camera that refuses a longer hello)\n"
+               "        empty_records=1 lose_take_reply=1 lose_delete_reply=1 (the next take or delete\n"
+               "        runs, its reply is lost with the session)\n");
 }
 
 bool ParseOptions(int argc, char** argv, Options& o) {
@@ -132,13 +136,65 @@ bool WriteAll(int fd, const uint8_t* p, size_t n) {
   return true;
 }
 
+extern "C" char** environ;
+
+// Runs wine's reg tool in the prefix with these arguments and waits for it;
+// its output goes nowhere. True when it succeeded.
+bool RunWineReg(const std::string& prefix, std::vector<std::string> args) {
+  const char* wine = std::getenv("WINE");
+  args.insert(args.begin(), {wine && *wine ? wine : "wine", "reg"});
+  std::vector<char*> argv;
+  for (auto& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  std::vector<std::string> env = {"WINEPREFIX=" + prefix, "WINEDEBUG=-all", "WINEDLLOVERRIDES=mscoree,mshtml="};
+  for (char** e = environ; *e; ++e) {
+    const std::string v = *e;
+    if (v.rfind("WINEPREFIX=", 0) && v.rfind("WINEDEBUG=", 0) && v.rfind("WINEDLLOVERRIDES=", 0)) env.push_back(v);
+  }
+  std::vector<char*> envp;
+  for (auto& v : env) envp.push_back(v.data());
+  envp.push_back(nullptr);
+  posix_spawn_file_actions_t files;
+  posix_spawn_file_actions_init(&files);
+  for (int fd = 0; fd <= 2; ++fd) posix_spawn_file_actions_addopen(&files, fd, "/dev/null", fd ? O_WRONLY : O_RDONLY, 0);
+  pid_t pid = 0;
+  const int rc = posix_spawnp(&pid, argv[0], &files, nullptr, argv.data(), envp.data());
+  posix_spawn_file_actions_destroy(&files);
+  if (rc != 0) return false;
+  int status = 0;
+  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// Wine maps a prefix's COM ports afresh when it starts: a port named in the
+// prefix's HKLM\Software\Wine\Ports key keeps the device given there, where a
+// link of dosdevices alone would be replaced by the machine's own serial port.
+// Only a real prefix (one with its registry) is given the value.
+bool IsWinePrefix(const std::string& prefix) {
+  struct stat st {};
+  return ::stat((prefix + "/system.reg").c_str(), &st) == 0;
+}
+const char kPortsKey[] = "HKLM\\Software\\Wine\\Ports";
+
+// Links the pty as dosdevices/comN, replacing whatever is there.
+bool LinkPort(const std::string& slaveName, const std::string& link) {
+  const std::string tmp = link + ".tmp" + std::to_string(::getpid());
+  ::unlink(tmp.c_str());
+  if (::symlink(slaveName.c_str(), tmp.c_str()) != 0 || ::rename(tmp.c_str(), link.c_str()) != 0) {
+    ::unlink(tmp.c_str());
+    return false;
+  }
+  return true;
+}
+
 // Creates the pty, makes it raw and links it as dosdevices/comN of the prefix.
-bool OpenPty(const Options& o, int& master, int& slave, std::string& link) {
+bool OpenPty(const Options& o, int& master, int& slave, std::string& link, std::string& slaveName) {
   master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
   if (master < 0 || ::grantpt(master) != 0 || ::unlockpt(master) != 0) return false;
   const char* name = ::ptsname(master);
   if (!name) return false;
-  const std::string slaveName = name;
+  slaveName = name;
   // Our own copy of the slave keeps the master readable while Wine has the port closed.
   slave = ::open(slaveName.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
   if (slave < 0) return false;
@@ -151,13 +207,7 @@ bool OpenPty(const Options& o, int& master, int& slave, std::string& link) {
   const std::string dir = o.prefix + "/dosdevices";
   ::mkdir(dir.c_str(), 0755);
   link = dir + "/com" + std::to_string(o.com);
-  const std::string tmp = link + ".tmp" + std::to_string(::getpid());
-  ::unlink(tmp.c_str());
-  if (::symlink(slaveName.c_str(), tmp.c_str()) != 0 || ::rename(tmp.c_str(), link.c_str()) != 0) {
-    ::unlink(tmp.c_str());
-    return false;
-  }
-  return true;
+  return LinkPort(slaveName, link);
 }
 
 }  // namespace
@@ -209,10 +259,21 @@ int main(int argc, char** argv) {
   tamber::ControlFile control(o.control);
 
   int master = -1, slave = -1;
-  std::string link;
-  if (!OpenPty(o, master, slave, link)) {
+  std::string link, slaveName;
+  if (!OpenPty(o, master, slave, link, slaveName)) {
     std::fprintf(stderr, "tamber-camera: cannot create the pty or its link in %s/dosdevices: %s\n",
                  o.prefix.c_str(), std::strerror(errno));
+    return 1;
+  }
+  const std::string portName = "COM" + std::to_string(o.com);
+  const bool registered = IsWinePrefix(o.prefix) &&
+                          RunWineReg(o.prefix, {"add", kPortsKey, "/v", portName, "/t", "REG_SZ", "/d", slaveName, "/f"});
+  if (IsWinePrefix(o.prefix) && !registered)
+    std::fprintf(stderr, "tamber-camera: could not name %s in the prefix's %s key; only its link serves it\n",
+                 portName.c_str(), kPortsKey);
+  // Starting wine for that may have mapped the machine's ports over the link: link again.
+  if (!LinkPort(slaveName, link)) {
+    std::fprintf(stderr, "tamber-camera: cannot link %s: %s\n", link.c_str(), std::strerror(errno));
     return 1;
   }
   if (!o.pidFile.empty()) {
@@ -305,6 +366,15 @@ int main(int argc, char** argv) {
     line.DamageRequest(in.data(), static_cast<size_t>(n));
     out.clear();
     responder.Feed(in.data(), static_cast<size_t>(n), out, handler);
+    if (camera.TakeLostReply()) {
+      // The cable was pulled as the reply went out: nothing arrives, and the
+      // camera, plugged back, waits for a hello at the opening speed.
+      out.clear();
+      sessionLost = true;
+      responder.Reset();
+      speed = norrik::proto::kOpeningSpeed;
+      pacer.SetSpeed(o.pacing ? speed : 0);
+    }
     if (out.empty()) continue;
     if (faults.delayMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(faults.delayMs));
     if (faults.floodMs > 0) {
@@ -333,6 +403,7 @@ int main(int argc, char** argv) {
     }
   }
   ::unlink(link.c_str());
+  if (registered) RunWineReg(o.prefix, {"delete", kPortsKey, "/v", portName, "/f"});
   if (!o.pidFile.empty()) ::unlink(o.pidFile.c_str());
   ::close(slave);
   ::close(master);

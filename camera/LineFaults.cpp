@@ -51,6 +51,9 @@ bool ApplyFault(const std::string& kv, LineFaults& l, CameraFaults& c, HostileFa
   else if (key == "max_speed") c.maxSpeed = static_cast<uint32_t>(i);
   else if (key == "battery" && i >= kBatteryFull && i <= kBatteryLow) c.battery = static_cast<int>(i);
   else if (key == "flat_battery") c.flatBattery = i != 0;
+  else if (key == "lose_take_reply") c.loseTakeReply = i != 0;
+  else if (key == "lose_delete_reply") c.loseDeleteReply = i != 0;
+  else if (key == "empty_records") h.emptyRecords = i != 0;
   else return false;
   return true;
 }

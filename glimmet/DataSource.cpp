@@ -9,6 +9,7 @@
 
 #include "AcquireLink.h"
 #include "Memory.h"
+#include "diag/DiagLog.h"
 #include "transfer/Strips.h"
 
 namespace glimmet {
@@ -478,6 +479,7 @@ Result CDataSource::Notify(TW_UINT16 code, PendingPictureList* pending) {
       state_ = TransferReady;
       if (link_) link_->RefreshPictureCapabilities(capabilities_.get());
       TW_UINT16 rc = entry(&self, &app, DG_CONTROL, DAT_NULL, MSG_XFERREADY, nullptr);
+      DIAG_LOG("Glimmet", "sent DG_CONTROL/DAT_NULL/MSG_XFERREADY -> TWRC %u", rc);
       if (rc != TWRC_SUCCESS) {
         // Nobody will take the pictures: release the source so that it can be opened again.
         ReleaseConnection();
@@ -485,6 +487,7 @@ Result CDataSource::Notify(TW_UINT16 code, PendingPictureList* pending) {
       }
     } else {
       TW_UINT16 rc = entry(&self, &app, DG_CONTROL, DAT_NULL, MSG_CLOSEDSREQ, nullptr);
+      DIAG_LOG("Glimmet", "sent DG_CONTROL/DAT_NULL/MSG_CLOSEDSREQ -> TWRC %u", rc);
       if (rc != TWRC_SUCCESS) {
         ReleaseConnection();
         state_ = Closed;

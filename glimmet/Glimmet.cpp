@@ -3,10 +3,36 @@
 #include <windows.h>
 
 #include "AcquireLink.h"
+#include "Memory.h"
 #include "DataSource.h"
+#include "TripletNames.h"
+#include "diag/DiagLog.h"
 
 using glimmet::CDataSource;
 using glimmet::g_dataSource;
+
+namespace glimmet {
+namespace {
+// One line for a triplet the source answered: its names, what it was about
+// (a capability, a posted message), the return code and the condition code.
+// Events the source did not take are left out: every message of the
+// application passes by.
+void LogTriplet(TW_UINT32 dg, TW_UINT16 dat, TW_UINT16 msg, TW_MEMREF data, TW_UINT16 rc) {
+  char detail[48] = "";
+  if (dat == DAT_EVENT) {
+    if (rc == TWRC_NOTDSEVENT) return;
+    if (IsReadable(data, sizeof(TW_EVENT)) && static_cast<TW_EVENT*>(data)->TWMessage != MSG_NULL)
+      wsprintfA(detail, " posts 0x%04x", static_cast<TW_EVENT*>(data)->TWMessage);
+  } else if (dat == DAT_CAPABILITY && IsReadable(data, sizeof(TW_CAPABILITY))) {
+    wsprintfA(detail, " cap 0x%04x", static_cast<TW_CAPABILITY*>(data)->Cap);
+  }
+  TW_UINT16 cc = g_conditionCode;
+  if (dat == DAT_STATUS && rc == TWRC_SUCCESS && IsReadable(data, sizeof(TW_STATUS)))
+    cc = static_cast<TW_STATUS*>(data)->ConditionCode;
+  DIAG_LOG("Glimmet", "%s%s -> TWRC %u TWCC %u", TripletText(dg, dat, msg).c_str(), detail, rc, cc);
+}
+}  // namespace
+}  // namespace glimmet
 
 extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID reserved) {
   try {
@@ -34,7 +60,9 @@ extern "C" TW_UINT16 WINAPI DS_Entry(TW_IDENTITY* origin, TW_UINT32 dg, TW_UINT1
                                      TW_MEMREF data) {
   try {
     if (!g_dataSource) return TWRC_FAILURE;
-    return g_dataSource->Entry({origin, dg, dat, msg, data});
+    const TW_UINT16 rc = g_dataSource->Entry({origin, dg, dat, msg, data});
+    if (diag::Enabled()) glimmet::LogTriplet(dg, dat, msg, data, rc);
+    return rc;
   } catch (...) {
     return TWRC_FAILURE;
   }

@@ -17,6 +17,7 @@
 #include "farlow/core/WaitCursor.h"
 #include "farlow/core/imaging/OlderFiles.h"
 #include "farlow/window/ProgressDlg.h"
+#include "diag/DiagLog.h"
 #include "framework/Module.h"
 #include "hestrum/ResourceIds.h"
 
@@ -194,6 +195,7 @@ void CCameraConnection::Shutdown() {
   if (rc) ReportError(nullptr, rc);
   if (m_dataSourceCallback && !m_closeNotified) {
     m_closeNotified = 1;
+    DIAG_LOG("Farlow", "callback to the data source: code %u (window closed)", kAcquireWindowClosed);
     m_dataSourceCallback(kAcquireWindowClosed, nullptr, 0);
   }
   delete m_pen;
@@ -211,16 +213,10 @@ void CCameraConnection::DetachWindow(CWnd* window, BOOL destroy) {
 }
 
 void CCameraConnection::ProbePorts() {
-  m_portAvailable[0] = 1;
-  for (int n = 1; n <= 4; ++n) {
-    char name[16];
-    wsprintfA(name, "COM%ld", static_cast<long>(n));
-    HANDLE port = CreateFileA(name, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
-    m_portAvailable[n] = 0;
-    if (port != INVALID_HANDLE_VALUE) {
-      m_portAvailable[n] = SetupComm(port, 2048, 2048) ? 1 : 0;
-      CloseHandle(port);
-    }
+  // Only the camera driver touches a port: it lists and probes the system's.
+  if (Nrk().ProbePorts(m_portAvailable, kPortEntries) != 0) {
+    std::fill(std::begin(m_portAvailable), std::end(m_portAvailable), 0);
+    m_portAvailable[0] = 1;
   }
 }
 
@@ -335,6 +331,7 @@ int16_t CCameraConnection::AllocTransferList(int32_t count) {
 }
 
 int16_t CCameraConnection::CallDataSource(uint16_t code) {
+  DIAG_LOG("Farlow", "callback to the data source: code %u, %ld pictures", code, static_cast<long>(m_transferList.count));
   if (m_dataSourceCallback) m_dataSourceCallback(code, &m_transferList, 0);
   return 0;
 }

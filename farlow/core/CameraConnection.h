@@ -159,7 +159,9 @@ class CCameraConnection : public CObject {
   std::vector<CThumbnailPicture*> m_pictures;  // owned: the acquire window's list
   std::vector<std::string> m_identities;       // identity strings or paths
   int32_t m_paletteDisplay = 0;
-  uint8_t m_portAvailable[5] = {1, 0, 0, 0, 0};
+  // Entry 0 (Auto Search) always 1; entry n tells whether COMn could be opened.
+  static constexpr int kPortEntries = 257;
+  uint8_t m_portAvailable[kPortEntries] = {1};
   int32_t m_displayMode = 0;    // 1 picture list, 0 one picture
   int32_t m_reconnect = 0;      // port or speed changed while the camera was open
   CPen* m_pen = nullptr;

@@ -11,7 +11,7 @@ struct NrkDriverApi {
   NRK_FN(GetOutputWindow) NRK_FN(SetOutputWindow) NRK_FN(AlbumSetActive) NRK_FN(AlbumGetAvailable)
   NRK_FN(AlbumSetAvailable) NRK_FN(AlbumGetAllName) NRK_FN(AlbumGetPictureName) NRK_FN(GetCameraPictInfo)
   NRK_FN(GetCameraPicture) NRK_FN(GetNativePicture) NRK_FN(DeletePicture) NRK_FN(TakePicture)
-  NRK_FN(GetNativeCameraType) NRK_FN(GetNativePictInfo) NRK_FN(ProcNativePicture)
+  NRK_FN(GetNativeCameraType) NRK_FN(GetNativePictInfo) NRK_FN(ProcNativePicture) NRK_FN(ProbePorts)
 #undef NRK_FN
 };
 

@@ -10,6 +10,7 @@
 #include "farlow/core/AcquireWindowBase.h"
 #include "farlow/core/CameraConnection.h"
 #include "farlow/core/WaitCursor.h"
+#include "diag/DiagLog.h"
 #include "hestrum/ResourceIds.h"
 #include "twain/Twain.h"
 
@@ -61,12 +62,15 @@ HWND WINAPI TwSrcUIOpen(HWND parent, int32_t maxCount, AcquireCallback callback)
     c->m_maxCount = maxCount;
     c->m_closeNotified = 0;
     c->m_quiet = 0;
-    return app->OpenAcquireWindow(parent);
+    HWND window = app->OpenAcquireWindow(parent);
+    DIAG_LOG("Farlow", "TwSrcUIOpen(max %ld) -> window %p", static_cast<long>(maxCount), static_cast<void*>(window));
+    return window;
   }, nullptr);
 }
 
 int16_t WINAPI TwSrcUIClose(HWND) {
   return Guarded([&]() -> int16_t {
+    DIAG_LOG("Farlow", "TwSrcUIClose");
     CAcquireApp* app = CAcquireApp::Current();
     CCameraConnection* c = Connection();
     if (app && c && app->m_acquireWindow) {
@@ -99,6 +103,7 @@ int16_t WINAPI UIZPTGetPictureInfo(int32_t id, TransferPictureInfo* info) {
     int16_t reported = 0;
     const PictureInfo* picture = Writable(info, sizeof *info) ? FindPicture(*c, id, &reported) : nullptr;
     if (!picture) {
+      DIAG_LOG("Farlow", "UIZPTGetPictureInfo(%ld) -> 1: no such picture", static_cast<long>(id));
       if (CAcquireWindowBase* w = Window()) {
         w->EnableWindow(TRUE);
         c->ReportError(nullptr, NRK_ERR_PARAM);
@@ -109,6 +114,8 @@ int16_t WINAPI UIZPTGetPictureInfo(int32_t id, TransferPictureInfo* info) {
     info->width = picture->width;
     info->height = picture->height;
     info->byteCount = picture->width * picture->height * 3;
+    DIAG_LOG("Farlow", "UIZPTGetPictureInfo(%ld) -> 0: picture %d, %ld x %ld", static_cast<long>(id), reported,
+             static_cast<long>(picture->width), static_cast<long>(picture->height));
     return 0;
   }, 1);
 }
@@ -119,6 +126,7 @@ int16_t WINAPI UIZPTGetRotateType(int32_t id, int16_t* rotation) {
     const PictureInfo* picture = c ? FindPicture(*c, id, nullptr) : nullptr;
     if (!picture || !Writable(rotation, sizeof *rotation)) return 1;
     *rotation = picture->rotation;
+    DIAG_LOG("Farlow", "UIZPTGetRotateType(%ld) -> 0: %d", static_cast<long>(id), *rotation);
     return 0;
   }, 1);
 }
@@ -146,6 +154,8 @@ int16_t WINAPI UIZPTGetImage(HGLOBAL* image, int32_t id, int32_t index) {
       rc = c->RenderListPicture(*picture, TRUE, image);
     }
     const int16_t result = rc == 0 ? 0 : rc == NRK_ERR_CANCELLED ? 3 : 1;
+    DIAG_LOG("Farlow", "UIZPTGetImage(%ld, %ld) -> %d (status %d)", static_cast<long>(id), static_cast<long>(index),
+             result, rc);
     if (result) enable = true;
     if (w && enable) {
       w->EnableWindow(TRUE);
@@ -175,6 +185,7 @@ int16_t WINAPI UIZPTGetCameraInfo(int16_t* words) {
       words[0] = c->m_quiet ? 1 : c->m_status48->picturesInMemory;
       words[1] = c->m_status48->picturesTotal;
     }
+    DIAG_LOG("Farlow", "UIZPTGetCameraInfo -> 0: %d, %d", words[0], words[1]);
     return 0;
   }, 1);
 }
@@ -211,6 +222,8 @@ int16_t WINAPI UIZPTNotUIWindow(int32_t, NotUIWindowDone done) {
       c->m_pictures.push_back(picture);
       c->m_displayMode = 1;
     }
+    DIAG_LOG("Farlow", "UIZPTNotUIWindow -> status %d: newest picture %d of memory %ld", rc, identity.pictureNumber,
+             static_cast<long>(identity.memoryType));
     if (rc) {
       c->Close();
       return 1;
@@ -227,6 +240,7 @@ int16_t WINAPI UIZPTUICloseAfterTransfer() {
 
 int16_t WINAPI UIZPTCloseDriverCamera() {
   return Guarded([&]() -> int16_t {
+    DIAG_LOG("Farlow", "UIZPTCloseDriverCamera");
     if (CCameraConnection* c = Connection()) c->Close();
     return 0;
   }, 0);

@@ -316,7 +316,8 @@ int16_t CCameraConnection::LoadFullPicture(CWnd* window, CFullPicture& full, CTh
     source = &m_currentThumbnail;
   }
   SetProgressText(m_info->pictureName, kProgressCameraPicture, source);
-  if (ti.nativeSize <= 0) return NRK_ERR_NO_MEMORY;
+  // A picture without data is a camera answer that does not fit, not a memory shortage.
+  if (ti.nativeSize <= 0) return NRK_ERR_PROTOCOL;
   Buffer native = NewBuffer(static_cast<size_t>(ti.nativeSize));
   if (!native) return NRK_ERR_NO_MEMORY;
   NrkBuffer data{native.get(), ti.nativeSize, {0, 0}};
@@ -401,6 +402,7 @@ int16_t CCameraConnection::RenderListPicture(CThumbnailPicture& picture, BOOL co
     kind = kProgressTransferCamera;
   }
   if (rc) return rc;
+  if (!file && ti.rawSize <= 0) return NRK_ERR_PROTOCOL;  // a camera picture without data
   if (!file && !raw) return NRK_ERR_NO_MEMORY;
   if (ti.width <= 0 || ti.height <= 0) return NRK_ERR_PROCESSING;
   const size_t imageSize = size_t(ti.width) * size_t(ti.height) * (colour ? 3 : 1);

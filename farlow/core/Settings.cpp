@@ -1,6 +1,7 @@
 // Reading and writing the settings file through the Windows profile functions.
 #include "farlow/core/Settings.h"
 
+#include "diag/DiagLog.h"
 #include "framework/TextNumbers.h"
 
 using namespace settings;
@@ -11,6 +12,15 @@ void ReadPreferences(SettingsRecord& record, const fw::ProfileFile& file) {
   record.TransferSize = CorrectTransferSize(file.GetInt(kSection, "TransferSize", kDefaultTransferSize));
   for (const auto& key : kColourKeys)
     record.*key.field = ColourValueFromText(file.GetString(kSection, key.key, key.defaultText), key.factory);
+  // What the Preferences pages would refuse is not kept: it is replaced by its
+  // factory value here, and so written back healed.
+  std::vector<std::string> corrections;
+  HealPreferences(record, corrections);
+  for (const std::string& c : corrections) DIAG_LOG("Farlow", "settings: corrected %s", c.c_str());
+  DIAG_LOG("Farlow", "settings read: ComPort %d, BaudRate %d, TransferSize %d, RedX %g, RedY %g, GrnX %g, GrnY %g, "
+           "BluX %g, BluY %g, CRTGamma %g, WhiteTemp %g", record.ComPort, record.BaudRate, record.TransferSize,
+           record.RedX, record.RedY, record.GrnX, record.GrnY, record.BluX, record.BluY, record.CRTGamma,
+           record.WhiteTemp);
 }
 
 void WritePreferences(const SettingsRecord& record, const fw::ProfileFile& file) {

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 struct SettingsRecord {
   int16_t ComPort;       // 0 Auto Search, 1-4 COM1-COM4
@@ -41,7 +42,7 @@ inline constexpr ColourKey kColourKeys[8] = {
 // Corrections of the integers read from the file. A value that does not fit
 // the record's 16-bit field reads as the default.
 int16_t CorrectComPort(int32_t value);       // negative -> 0
-int16_t CorrectBaudRate(int32_t value);      // below 96 or above 2304 -> 96
+int16_t CorrectBaudRate(int32_t value);      // not one of the offered speeds -> 96
 int16_t CorrectTransferSize(int32_t value);  // negative -> 0
 
 // A colour value from its text: an empty text or a negative (or infinite)
@@ -52,5 +53,24 @@ std::string FormatColourValue(double value);
 
 // The eight factory colour values put into a record.
 void SetFactoryColours(SettingsRecord& record);
+
+// The speeds the Connection Setup page offers, in hundreds of bit/s.
+inline constexpr int16_t kSpeeds[6] = {96, 192, 384, 576, 1152, 2304};
+bool IsOfferedSpeed(int32_t speed);
+
+// The rule the Display Setup page applies to the eight colour values (in the
+// order of kColourKeys): each must be a number above 0; gamma from 0.11 to
+// below 4.0; the white temperature a multiple of 100 from 4500 to 9500; each
+// phosphor's x + y above 0 and below 1 (the x field is the error field).
+// Returns the first field that breaks it, or -1.
+constexpr int kGammaField = 6;
+constexpr int kWhiteTempField = 7;
+int CheckColourValues(const double (&values)[8]);
+
+// Replaces every colour value that rule refuses by its factory value (both
+// values of a phosphor whose sum is out of range) and a speed that is not
+// offered by 9600 bit/s. Each replacement is described in corrections, as
+// "CRTGamma 0 -> 2.3".
+void HealPreferences(SettingsRecord& record, std::vector<std::string>& corrections);
 
 }  // namespace settings

@@ -57,11 +57,16 @@ BOOL CPrefCom::OnInitDialog() {
   return TRUE;
 }
 
+std::string CPrefCom::PortText(int n) const {
+  if (n >= 0 && static_cast<size_t>(n) < m_portNames.size()) return m_portNames[static_cast<size_t>(n)];
+  return prefs::PortName(n, m_portNames[1]);
+}
+
 void CPrefCom::Refresh() {
   if (!m_hWnd) return;
-  const std::vector<int> offered = prefs::OfferedPorts(m_connection->m_portAvailable);
+  const std::vector<int> offered = prefs::OfferedPorts(m_connection->m_portAvailable, CCameraConnection::kPortEntries);
   m_portList.ResetContent();
-  for (int n : offered) m_portList.AddString(m_portNames[static_cast<size_t>(n)]);
+  for (int n : offered) m_portList.AddString(PortText(n));
   m_portList.SetCurSel(prefs::PortEntryFor(offered, m_port));
   m_speedList.SetCurSel(prefs::SpeedEntryFor(m_speed));
 }
@@ -81,8 +86,8 @@ void CPrefCom::OnApplyButton() {
   // The port is found by the entry's text, as the list shows only some ports.
   const std::string text = m_portList.GetLBText(portEntry);
   int16_t port = 0;
-  for (size_t n = 0; n < m_portNames.size(); ++n)
-    if (m_portNames[n] == text) {
+  for (int n : prefs::OfferedPorts(m_connection->m_portAvailable, CCameraConnection::kPortEntries))
+    if (PortText(n) == text) {
       port = static_cast<int16_t>(n);
       break;
     }

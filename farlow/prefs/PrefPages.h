@@ -38,6 +38,8 @@ class CPrefCom : public CPrefPage {
   virtual void OnApplyButton();
 
   std::array<std::string, 5> m_portNames;  // "Auto Search", "COM 1" ... "COM 4"
+  // The list text of port n: its string for 0-4, "COM 1" renumbered beyond.
+  std::string PortText(int n) const;
   int16_t m_port;
   int16_t m_speed;  // hundreds of bit/s
 

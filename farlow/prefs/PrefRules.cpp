@@ -1,33 +1,35 @@
 // The Preferences pages' rules on ports, speeds, display values and sizes.
 #include "farlow/prefs/PrefRules.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
+#include "farlow/core/SettingsValues.h"
 #include "framework/TextNumbers.h"
 #include "hestrum/ResourceIds.h"
 
 namespace prefs {
 
 namespace {
-constexpr int16_t kSpeeds[] = {96, 192, 384, 576, 1152, 2304};
+using settings::kSpeeds;
 constexpr size_t kTypedChars = 5;
-
-// Typed values have at most four decimals. The range checks count in
-// ten-thousandths, so that a bound such as x + y < 1 does not depend on how
-// the sum of two binary fractions rounds (x87 keeps extra precision).
-long long TenThousandths(double v) { return std::llround(v * 10000.0); }
 }  // namespace
 
-std::vector<int> OfferedPorts(const uint8_t available[5]) {
+std::vector<int> OfferedPorts(const uint8_t* available, size_t count) {
   std::vector<int> ports;
-  for (int n = 0; n < 5; ++n)
-    if (available[n]) ports.push_back(n);
+  for (size_t n = 0; n < count; ++n)
+    if (available[n]) ports.push_back(static_cast<int>(n));
   return ports;
 }
 
+std::string PortName(int n, const std::string& comOneText) {
+  const size_t one = comOneText.rfind('1');
+  if (one == std::string::npos) return comOneText + " " + std::to_string(n);
+  return comOneText.substr(0, one) + std::to_string(n) + comOneText.substr(one + 1);
+}
+
 int PortEntryFor(const std::vector<int>& offered, int port) {
-  if (port < 0 || port > 4) return 0;
   for (size_t i = 0; i < offered.size(); ++i)
     if (offered[i] == port) return static_cast<int>(i);
   return 0;
@@ -89,25 +91,10 @@ DisplayCheck CheckDisplayTexts(const std::array<std::string, kDisplayValues>& te
     }
     check.values[static_cast<size_t>(i)] = typed.value;
   }
-  const auto& v = check.values;
-  const long long gamma = TenThousandths(v[kGammaField]);
-  if (!(gamma >= 1100 && gamma < 40000)) {
-    check.errorField = kGammaField;
-    return check;
-  }
-  // Five typed characters cannot overflow the conversion to an integer.
-  const double white = v[kWhiteTempField];
-  if (static_cast<long>(white) % 100 != 0 || !(white >= 4500.0 && white <= 9500.0)) {
-    check.errorField = kWhiteTempField;
-    return check;
-  }
-  for (int x = 0; x < 6; x += 2) {
-    const long long sum = TenThousandths(v[static_cast<size_t>(x)]) + TenThousandths(v[static_cast<size_t>(x + 1)]);
-    if (!(sum > 0 && sum < 10000)) {
-      check.errorField = x;
-      return check;
-    }
-  }
+  // The values themselves follow the rule the settings file is read by.
+  double values[kDisplayValues];
+  std::copy(check.values.begin(), check.values.end(), values);
+  check.errorField = settings::CheckColourValues(values);
   return check;
 }
 

@@ -13,12 +13,15 @@ namespace prefs {
 
 // ---- Connection Setup ----
 
-// The port numbers the port list offers, in order: each n from 0 (Auto
-// Search) to 4 (COM4) whose available flag is set.
-std::vector<int> OfferedPorts(const uint8_t available[5]);
+// The port numbers the port list offers, in number order: each n from 0
+// (Auto Search) to count - 1 whose available flag is set.
+std::vector<int> OfferedPorts(const uint8_t* available, size_t count);
 // The entry to select for a port: its place among the offered ports, or 0
-// when it is not offered or lies outside 0-4.
+// when it is not offered.
 int PortEntryFor(const std::vector<int>& offered, int port);
+// The text of port n (from 1) in the list: the text of "COM 1" with its number
+// replaced, so that every port reads as COM1-COM4 do ("COM 12").
+std::string PortName(int n, const std::string& comOneText);
 // The port an entry stands for; 0 (Auto Search) for an entry that is none.
 int PortForEntry(const std::vector<int>& offered, int entry);
 

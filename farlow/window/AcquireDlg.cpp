@@ -440,7 +440,17 @@ BOOL CAcquireDlg::OnCommand(UINT id, UINT code, HWND control) {
 void CAcquireDlg::OnGetPictures(int mode) {
   CCameraConnection* c = Connection();
   if (!c) return;
-  c->ReportError(this, c->GetPictures(this, mode));
+  const int16_t rc = c->ReportError(this, c->GetPictures(this, mode));
+  if (rc == 0 || rc == kErrUserCancelled) return;
+  // A command that failed half way may have changed the list or kept the old
+  // picture: the buttons follow what the window really holds.
+  if (c->m_pictures.empty()) c->m_selectedCount = 0;
+  if (m_displayMode == 1) {
+    RefreshView(FALSE);
+    InvalidatePane(TRUE);
+  } else {
+    UpdateControls(m_picture.Loaded());
+  }
 }
 
 int16_t CAcquireDlg::EnsureCameraReady() {

@@ -253,6 +253,11 @@ NrkStatus NRKAPI NrkGetNativePictInfo(NrkCameraBlock* camera, NrkBuffer* native,
 NrkStatus NRKAPI NrkProcNativePicture(NrkCameraBlock* camera, ThumbnailInfo* info, NrkBuffer* native,
                                       NrkBuffer* output, NrkProgressHook* hook);
 
+// Beside the 24: which serial ports the system has and can open. available[0]
+// (the search) is set to 1, and available[n] to 1 for each COMn of the system
+// (n below count) that opens; the others are cleared.
+NrkStatus NRKAPI NrkProbePorts(uint8_t* available, int32_t count);
+
 #ifdef __cplusplus
 }  // extern "C"
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "Driver.h"
+#include "diag/DiagLog.h"
 #include "norrik/Norrik.h"
 #include "norrik/imaging/Imaging.h"
 #include "norrik/protocol/Link.h"
@@ -61,6 +62,7 @@ namespace norrik {
 namespace {
 
 ChannelOpener gOpener = &OpenSerialPort;
+PortLister gLister = &ListSerialPorts;
 uint32_t gOffer = kAllCapabilities;
 std::set<NrkSession*> gSessions;  // live sessions: a stale or foreign pointer is refused
 
@@ -69,18 +71,22 @@ std::set<NrkSession*> gSessions;  // live sessions: a stale or foreign pointer i
 struct LineMemory {
   double damaged = 0, bytes = 0;
 };
-LineMemory gLines[256];
+LineMemory gLines[kMaxSerialPort + 1];  // by port number, COM1 to COM256
 
 // Runs a function body; memory exhaustion and anything unexpected become codes.
+// While the diagnostic log is on, each call leaves a line with its result.
 template <typename F>
-NrkStatus Guard(F&& body) {
+NrkStatus Guard(F&& body, const char* function = __builtin_FUNCTION()) {
+  NrkStatus rc;
   try {
-    return body();
+    rc = body();
   } catch (const std::bad_alloc&) {
-    return NRK_ERR_NO_MEMORY;
+    rc = NRK_ERR_NO_MEMORY;
   } catch (...) {
-    return NRK_ERR_PROCESSING;
+    rc = NRK_ERR_PROCESSING;
   }
+  DIAG_LOG("Norrik", "%s -> %d", function, rc);
+  return rc;
 }
 
 NrkStatus SessionOf(NrkCameraBlock* camera, NrkSession*& s) {
@@ -323,7 +329,8 @@ NrkStatus GetInfo(NrkSession* s, int32_t memory, int32_t album, int32_t picture,
   if (!DecodePictureRecord(reply, r)) return NRK_ERR_PROTOCOL;
   // Pixels never come unasked, and a JPEG thumbnail only when asked for.
   if (!r.thumbnail.empty() || (thumbnail == kThumbJpeg) != !r.thumbnailJpeg.empty()) return NRK_ERR_PROTOCOL;
-  if (r.nativeSize > kMaxNativeSize) return NRK_ERR_PROTOCOL;
+  // A picture without data is no more a picture of this camera than one too large.
+  if (r.nativeSize == 0 || r.nativeSize > kMaxNativeSize) return NRK_ERR_PROTOCOL;
   r.number = static_cast<int16_t>(picture);  // numbered as the caller addressed it
   s->info.valid = true;
   s->info.memory = memory;
@@ -355,7 +362,7 @@ void TakeInLine(NrkSession* s, double damaged, double bytes) {
     s->lineDamaged *= keep;
     s->lineBytes *= keep;
   }
-  if (s->port > 0 && s->port < 256) gLines[s->port] = {s->lineDamaged, s->lineBytes};
+  if (s->port > 0 && s->port <= kMaxSerialPort) gLines[s->port] = {s->lineDamaged, s->lineBytes};
 }
 
 // The exchanges since the counters were last taken in: damaged replies and
@@ -570,6 +577,7 @@ bool Finite(double v) { return std::isfinite(v); }
 }  // namespace
 
 void SetChannelOpener(ChannelOpener opener) { gOpener = opener ? opener : &OpenSerialPort; }
+void SetPortLister(PortLister lister) { gLister = lister ? lister : &ListSerialPorts; }
 
 void SetOfferedCapabilities(uint32_t capabilities) { gOffer = capabilities; }
 
@@ -583,7 +591,6 @@ using namespace norrik;
 
 namespace {
 
-constexpr int kSearchPorts = 4;     // the ports an automatic search tries
 constexpr int kOpenAttempts = 4;    // hellos sent to a given port
 constexpr int kSearchAttempts = 2;  // hellos sent to each port while searching
 
@@ -665,7 +672,13 @@ NrkStatus NRKAPI NrkOpenCamera(NrkCameraBlock* camera) {
       return NRK_OK;
     }
     const uint32_t bps = static_cast<uint32_t>(camera->speed) * 100u;
-    if (camera->speed <= 0 || !IsValidSpeed(bps) || camera->port < 0 || camera->port > 255) return NRK_ERR_PARAM;
+    if (camera->speed <= 0 || !IsValidSpeed(bps) || camera->port < 0 || camera->port > kMaxSerialPort)
+      return NRK_ERR_PARAM;
+    if (camera->port)
+      DIAG_LOG("Norrik", "opening the camera on COM%ld at %lu bit/s", static_cast<long>(camera->port),
+               static_cast<unsigned long>(bps));
+    else
+      DIAG_LOG("Norrik", "searching every port for the camera, at %lu bit/s", static_cast<unsigned long>(bps));
     std::unique_ptr<ByteChannel> channel;
     std::unique_ptr<Link> link;
     HelloReply hello;
@@ -673,12 +686,13 @@ NrkStatus NRKAPI NrkOpenCamera(NrkCameraBlock* camera) {
     if (camera->port != 0) {
       rc = Connect(camera->port, bps, kOpenAttempts, channel, link, hello);
     } else {
-      // Port 0 asks for a search: COM1 to COM4 in turn, the first camera that
-      // answers is taken. A port that cannot be opened is passed over quickly;
-      // the result is the last failure of a port that opened, if any did.
+      // Port 0 asks for a search: the system's ports in number order, the first
+      // camera that answers is taken. A port that cannot be opened is passed
+      // over quickly; the result is the last failure of a port that opened, if any did.
       rc = NRK_ERR_PORT;
-      for (int port = 1; port <= kSearchPorts; ++port) {
+      for (int port : norrik::gLister()) {
         const NrkStatus one = Connect(port, bps, kSearchAttempts, channel, link, hello);
+        DIAG_LOG("Norrik", "search: COM%d -> %d", port, one);
         if (one == NRK_OK) {
           rc = NRK_OK;
           found = port;
@@ -709,6 +723,20 @@ NrkStatus NRKAPI NrkOpenCamera(NrkCameraBlock* camera) {
   });
 }
 
+NrkStatus NRKAPI NrkProbePorts(uint8_t* available, int32_t count) {
+  return Guard([&]() -> NrkStatus {
+    if (!available || count < 1) return NRK_ERR_PARAM;
+    std::memset(available, 0, static_cast<size_t>(count));
+    available[0] = 1;  // the search is always offered
+    for (int port : norrik::gLister()) {
+      if (port >= count) break;
+      available[port] = ProbeSerialPort(port) ? 1 : 0;
+      DIAG_LOG("Norrik", "port COM%d %s", port, available[port] ? "opens" : "does not open");
+    }
+    return NRK_OK;
+  });
+}
+
 NrkStatus NRKAPI NrkCloseCamera(NrkCameraBlock* camera) {
   return Guard([&]() -> NrkStatus {
     NrkSession* s = nullptr;
@@ -723,6 +751,30 @@ NrkStatus NRKAPI NrkCloseCamera(NrkCameraBlock* camera) {
     return NRK_OK;
   });
 }
+
+namespace {
+
+// What the camera holds, as its status tells: pictures in each memory, and
+// pictures taken over its life.
+struct CameraCounts {
+  int pictures[2] = {0, 0};
+  int64_t taken = 0;
+};
+
+NrkStatus ReadCounts(NrkSession* s, CameraCounts& counts) {
+  std::vector<uint8_t> reply;
+  const NrkStatus rc = Converse(s, true, [&] { return s->link->Exchange(kGetStatus, {}, reply, 108); });
+  if (rc != NRK_OK) return rc;
+  if (reply.size() != sizeof(NrkStatus48) + sizeof(NrkStatus60)) return NRK_ERR_PROTOCOL;
+  NrkStatus48 a;
+  std::memcpy(&a, reply.data(), sizeof a);
+  counts.pictures[0] = a.picturesInMemory;
+  counts.pictures[1] = a.picturesOnCard;
+  counts.taken = a.picturesTaken;
+  return NRK_OK;
+}
+
+}  // namespace
 
 NrkStatus NRKAPI NrkGetStatus(NrkCameraBlock* camera, NrkStatus48* status48, NrkStatus60* status60) {
   return Guard([&]() -> NrkStatus {
@@ -1106,14 +1158,27 @@ NrkStatus NRKAPI NrkGetNativePicture(NrkCameraBlock* camera, int32_t memory, int
 NrkStatus NRKAPI NrkDeletePicture(NrkCameraBlock* camera, int32_t memory, int32_t album, int32_t picture) {
   return Guard([&]() -> NrkStatus {
     NrkSession* s = nullptr;
-    const NrkStatus rc = CameraOf(camera, s);
+    NrkStatus rc = CameraOf(camera, s);
     if (rc != NRK_OK) return rc;
     if (CheckAddress(memory, album, picture) != NRK_OK) return NRK_ERR_PARAM;
     ByteWriter w;
     EncodeAddress(w, AddressOf(memory, album, picture));
     std::vector<uint8_t> reply;
     ForgetInfo(s);
-    return Converse(s, false, [&] { return s->link->Exchange(kDelete, w.bytes, reply, 0, 500); });
+    // The count before, so that a delete whose answer is lost can be told apart
+    // from one that never ran.
+    CameraCounts before;
+    rc = ReadCounts(s, before);
+    if (rc != NRK_OK) return rc;
+    rc = Converse(s, false, [&] { return s->link->Exchange(kDelete, w.bytes, reply, 0, 500); });
+    if (!IsLineFailure(rc) || s->lost) return rc;
+    // The session came back: the camera says whether the picture went.
+    CameraCounts after;
+    if (ReadCounts(s, after) != NRK_OK) return rc;
+    const bool ran = after.pictures[memory] == before.pictures[memory] - 1;
+    DIAG_LOG("Norrik", "the answer to a delete was lost: memory %ld holds %d pictures, %d before: %s", static_cast<long>(memory),
+             after.pictures[memory], before.pictures[memory], ran ? "it was deleted" : "it was not deleted");
+    return ran ? static_cast<NrkStatus>(NRK_OK) : rc;
   });
 }
 
@@ -1127,10 +1192,31 @@ NrkStatus NRKAPI NrkTakePicture(NrkCameraBlock* camera, int32_t card, int32_t re
     w.U8(card ? 1 : 0);
     std::vector<uint8_t> reply;
     ForgetInfo(s);
+    const int memory = card ? NRK_MEMORY_CARD : NRK_MEMORY_CAMERA;
+    // The counts before, so that a take whose answer is lost can be told apart
+    // from one that never ran.
+    CameraCounts before;
+    rc = ReadCounts(s, before);
+    if (rc != NRK_OK) return rc;
     // The camera shoots and compresses.
     rc = Converse(s, false, [&] { return s->link->Exchange(kTake, w.bytes, reply, 300, 5000); });
-    if (rc != NRK_OK) return rc;
     PictureRecord r;
+    if (IsLineFailure(rc) && !s->lost) {
+      // The session came back: the camera says whether it took the picture,
+      // and the newest picture of the memory is the one it took.
+      CameraCounts after;
+      const NrkStatus counted = ReadCounts(s, after);
+      const bool ran = counted == NRK_OK && after.taken > before.taken && after.pictures[memory] > before.pictures[memory];
+      DIAG_LOG("Norrik", "the answer to a take was lost: memory %d holds %d pictures, %d before: %s", memory,
+               counted == NRK_OK ? after.pictures[memory] : -1, before.pictures[memory],
+               ran ? "it was taken" : "it was not taken");
+      if (!ran) return rc;
+      rc = Converse(s, true, [&] { return GetInfo(s, memory, NRK_ALBUM_ANY, after.pictures[memory], r); });
+      if (rc != NRK_OK) return rc;
+      FillFromRecord(s, r, r.album, info, extended);
+      return NRK_OK;
+    }
+    if (rc != NRK_OK) return rc;
     if (!DecodePictureRecord(reply, r)) return NRK_ERR_PROTOCOL;
     FillFromRecord(s, r, r.album, info, extended);
     return NRK_OK;

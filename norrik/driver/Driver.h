@@ -1,8 +1,9 @@
-// Hooks of the driver that its tests use: the function that opens a line,
-// the capabilities its hello offers, and its memory of the lines.
+// Hooks of the driver that its tests use: the functions that list and open
+// lines, the capabilities its hello offers, and its memory of the lines.
 #pragma once
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "norrik/protocol/Link.h"
 
@@ -16,5 +17,10 @@ void SetChannelOpener(ChannelOpener opener);
 void SetOfferedCapabilities(uint32_t capabilities);
 // Forgets what earlier sessions showed of every port's line.
 void ForgetLines();
+
+using PortLister = std::vector<int> (*)();
+// Replaces the list of ports that a search tries and NrkProbePorts probes (null:
+// the system's serial ports again).
+void SetPortLister(PortLister lister);
 
 }  // namespace norrik

@@ -2,10 +2,77 @@
 #include "Link.h"
 
 #include <algorithm>
+#include <cstdio>
 
+#include "diag/DiagLog.h"
 #include "norrik/Norrik.h"
 
 namespace norrik::proto {
+
+namespace {
+const char* CommandName(uint8_t command) {
+  switch (command) {
+    case kHello: return "hello";
+    case kBye: return "bye";
+    case kPing: return "ping";
+    case kGetStatus: return "get-status";
+    case kGetConfig: return "get-config";
+    case kSetConfig: return "set-config";
+    case kSetActiveAlbum: return "set-active-album";
+    case kGetAvailable: return "get-available";
+    case kSetAvailable: return "set-available";
+    case kGetAlbums: return "get-albums";
+    case kGetNames: return "get-names";
+    case kGetInfo: return "get-info";
+    case kReadData: return "read-data";
+    case kDelete: return "delete";
+    case kTake: return "take";
+    default: return "command";
+  }
+}
+}  // namespace
+
+// Every exchange and burst leaves one line while the diagnostic log is on:
+// the command, the bytes each way, the attempts, what came damaged, the time.
+void Link::Trace(const char* kind, uint8_t command, size_t requestBytes, const LinkStats& before, uint32_t startMs,
+                 int16_t rc, const char* detail) const {
+  DIAG_LOG("Norrik", "%s %s (0x%02x) at %lu bit/s: request %lu bytes; sent %lu, received %lu; attempts %lu, "
+           "damaged frames %lu, NAKs %lu, time-outs %lu; %lu ms%s -> %d",
+           kind, CommandName(command), command, static_cast<unsigned long>(speed_), static_cast<unsigned long>(requestBytes),
+           static_cast<unsigned long>(stats_.bytesSent - before.bytesSent),
+           static_cast<unsigned long>(stats_.bytesReceived - before.bytesReceived),
+           static_cast<unsigned long>(stats_.resends - before.resends + 1),
+           static_cast<unsigned long>(stats_.damagedFrames - before.damagedFrames),
+           static_cast<unsigned long>(stats_.naks - before.naks),
+           static_cast<unsigned long>(stats_.timeouts - before.timeouts),
+           static_cast<unsigned long>(channel_.NowMs() - startMs), detail, rc);
+}
+
+int16_t Link::Exchange(Command command, const std::vector<uint8_t>& request, std::vector<uint8_t>& reply,
+                       size_t replyBytes, int workMs) {
+  if (!diag::Enabled()) return ExchangeOnce(command, request, reply, replyBytes, workMs);
+  const LinkStats before = stats_;
+  const uint32_t start = channel_.NowMs();
+  const int16_t rc = ExchangeOnce(command, request, reply, replyBytes, workMs);
+  char detail[40];
+  std::snprintf(detail, sizeof detail, "; reply %lu bytes", static_cast<unsigned long>(rc == kLinkOk ? reply.size() : 0));
+  Trace("exchange", command, request.size(), before, start, rc, detail);
+  return rc;
+}
+
+int16_t Link::Burst(Command command, const std::vector<uint8_t>& request, size_t pieceBytes, size_t burstBytes,
+                    const PieceSink& sink, BurstResult& result) {
+  if (!diag::Enabled()) return BurstOnce(command, request, pieceBytes, burstBytes, sink, result);
+  const LinkStats before = stats_;
+  const uint32_t start = channel_.NowMs();
+  const int16_t rc = BurstOnce(command, request, pieceBytes, burstBytes, sink, result);
+  char detail[96];
+  std::snprintf(detail, sizeof detail, "; %lu bytes in pieces of %lu: %lu sound, %lu damaged%s",
+                static_cast<unsigned long>(burstBytes), static_cast<unsigned long>(pieceBytes), static_cast<unsigned long>(result.pieces), static_cast<unsigned long>(result.damaged),
+                result.ended ? "" : ", no end");
+  Trace("burst", command, request.size(), before, start, rc, detail);
+  return rc;
+}
 
 bool IsDriverCode(int code) { return code >= NRK_ERR_TOO_MANY_ALBUMS && code <= NRK_ERR_PARAM; }
 
@@ -83,8 +150,8 @@ Link::Wait Link::Await(uint8_t seq, int firstMs, int capMs, const std::function<
   }
 }
 
-int16_t Link::Exchange(Command command, const std::vector<uint8_t>& request, std::vector<uint8_t>& reply,
-                       size_t replyBytes, int workMs) {
+int16_t Link::ExchangeOnce(Command command, const std::vector<uint8_t>& request, std::vector<uint8_t>& reply,
+                           size_t replyBytes, int workMs) {
   const uint8_t seq = ++sequence_;
   std::vector<uint8_t> frame;
   AppendFrame(frame, command, 0, seq, request.data(), request.size());
@@ -130,8 +197,8 @@ int16_t Link::Exchange(Command command, const std::vector<uint8_t>& request, std
   return sawDamage ? kLinkDamaged : kLinkNoAnswer;
 }
 
-int16_t Link::Burst(Command command, const std::vector<uint8_t>& request, size_t pieceBytes, size_t burstBytes,
-                    const PieceSink& sink, BurstResult& result) {
+int16_t Link::BurstOnce(Command command, const std::vector<uint8_t>& request, size_t pieceBytes, size_t burstBytes,
+                        const PieceSink& sink, BurstResult& result) {
   const uint8_t seq = ++sequence_;
   std::vector<uint8_t> frame;
   AppendFrame(frame, command, 0, seq, request.data(), request.size());

@@ -95,6 +95,12 @@ class Link {
   int LineMs(size_t lineBytes) const;
 
  private:
+  int16_t ExchangeOnce(Command command, const std::vector<uint8_t>& request, std::vector<uint8_t>& reply,
+                       size_t replyBytes, int workMs);
+  int16_t BurstOnce(Command command, const std::vector<uint8_t>& request, size_t pieceBytes, size_t burstBytes,
+                    const PieceSink& sink, BurstResult& result);
+  void Trace(const char* kind, uint8_t command, size_t requestBytes, const LinkStats& before, uint32_t startMs,
+             int16_t rc, const char* detail) const;
   // What a frame means to the exchange waiting for it.
   enum class Verdict { kWait, kResend, kDone };
   enum class Wait { kDone, kResend, kTimeout, kPortFailed, kBusyTooLong };

@@ -85,6 +85,12 @@ class LoopbackLine final : public norrik::proto::ByteChannel {
                       camera_.Handle(rq, rp);
                       workMs += camera_.TakeWorkMs();
                     });
+    if (camera_.TakeLostReply()) {
+      // The line drops the reply and the session with it.
+      sessionLost_ = true;
+      responder_.Reset();
+      return true;
+    }
     if (out.empty()) return true;
     const double workUs = workMs * 1000.0;
     if (workMs > 0 && keepAlive) {

@@ -357,14 +357,71 @@ std::unique_ptr<ByteChannel> OpenSearched(int port, int16_t& status) {
   return nullptr;
 }
 
-TEST_F(DriverHostTest, PortZeroSearchesComOneToFour) {
+// The ports the system lists for a search.
+std::vector<int> gListed;
+std::vector<int> ListedPorts() { return gListed; }
+
+// A take or delete whose answer is lost with the session: once the session is
+// back, the driver asks the camera whether the command ran, and answers as the
+// camera holds it. A camera that stays silent leaves the failure and nothing done.
+TEST_F(DriverHostTest, LostAnswerToTakeOrDeleteIsFoundOutFromTheCamera) {
+  NrkStatus48 s48{};
+  NrkStatus60 s60{};
+  ASSERT_EQ(NrkGetStatus(&block, &s48, &s60), NRK_OK);
+  const int before = s48.picturesInMemory;
+  camera->faults.loseTakeReply = true;
+  ThumbnailInfo ti{};
+  ExtendedInfo ext{};
+  ASSERT_EQ(NrkTakePicture(&block, 0, 0, &ti, &ext), NRK_OK);
+  ASSERT_EQ(NrkGetStatus(&block, &s48, &s60), NRK_OK);
+  EXPECT_EQ(s48.picturesInMemory, before + 1);
+  EXPECT_EQ(camera->memory(0).pictures.size(), static_cast<size_t>(before + 1));
+  // The record given back is the new picture's.
+  EXPECT_EQ(std::string(ext.name), camera->memory(0).pictures.back().name);
+  EXPECT_GT(ti.nativeSize, 0);
+
+  camera->faults.loseDeleteReply = true;
+  const std::string gone = camera->memory(0).pictures.back().name;
+  ASSERT_EQ(NrkDeletePicture(&block, 0, NRK_ALBUM_ANY, before + 1), NRK_OK);
+  ASSERT_EQ(NrkGetStatus(&block, &s48, &s60), NRK_OK);
+  EXPECT_EQ(s48.picturesInMemory, before);
+  for (const auto& p : camera->memory(0).pictures) EXPECT_NE(p.name, gone);
+
+  line->silent = true;  // nothing is heard, nothing runs
+  EXPECT_EQ(NrkTakePicture(&block, 0, 0, &ti, nullptr), NRK_ERR_NO_ANSWER);
+  EXPECT_EQ(NrkDeletePicture(&block, 0, NRK_ALBUM_ANY, 1), NRK_ERR_NO_ANSWER);
+  line->silent = false;
+  ASSERT_EQ(NrkGetStatus(&block, &s48, &s60), NRK_OK);
+  EXPECT_EQ(s48.picturesInMemory, before);
+}
+
+// A picture record of 0 bytes is a reply that does not fit, for every call that reads one.
+TEST_F(DriverHostTest, PictureRecordOfNoBytesIsAReplyThatDoesNotFit) {
+  camera->hostile.emptyRecords = true;
+  ThumbnailInfo ti{};
+  EXPECT_EQ(NrkGetCameraPictInfo(&block, 0, NRK_ALBUM_ANY, 1, 0, &ti, nullptr), NRK_ERR_PROTOCOL);
+  std::vector<uint8_t> native(1024);
+  NrkBuffer nb{native.data(), static_cast<int32_t>(native.size()), {0, 0}};
+  ti.number = 1;
+  EXPECT_EQ(NrkGetNativePicture(&block, 0, NRK_ALBUM_ANY, &ti, &nb, nullptr), NRK_ERR_PROTOCOL);
+  camera->hostile.emptyRecords = false;
+  EXPECT_EQ(NrkGetCameraPictInfo(&block, 0, NRK_ALBUM_ANY, 1, 0, &ti, nullptr), NRK_OK);
+}
+
+TEST_F(DriverHostTest, PortZeroSearchesTheSystemsPortsInOrder) {
   norrik::SetChannelOpener(&OpenSearched);
-  struct Case { const char* ports; NrkStatus rc; const char* tried; } cases[] = {
-      {"--c-", NRK_OK, "123"},  {"dc--", NRK_OK, "12"},          {"c---", NRK_OK, "1"},
-      {"---c", NRK_OK, "1234"}, {"----", NRK_ERR_PORT, "1234"}, {"d-d-", NRK_ERR_NO_ANSWER, "1234"},
-      {"----c", NRK_ERR_PORT, "1234"},  // COM5 is not searched
+  norrik::SetPortLister(&ListedPorts);
+  const std::vector<int> first4 = {1, 2, 3, 4};
+  struct Case { std::vector<int> listed; const char* ports; NrkStatus rc; const char* tried; } cases[] = {
+      {first4, "--c-", NRK_OK, "123"},  {first4, "dc--", NRK_OK, "12"},          {first4, "c---", NRK_OK, "1"},
+      {first4, "---c", NRK_OK, "1234"}, {first4, "----", NRK_ERR_PORT, "1234"}, {first4, "d-d-", NRK_ERR_NO_ANSWER, "1234"},
+      {first4, "----c", NRK_ERR_PORT, "1234"},  // COM5 is not the system's
+      {{3, 7, 12}, "-----------c", NRK_OK, "3712"},  // beyond COM4, in number order
+      {{3, 7, 12}, "------c----c", NRK_OK, "37"},
+      {{}, "c", NRK_ERR_PORT, ""},  // a machine without serial ports
   };
   for (const Case& c : cases) {
+    gListed = c.listed;
     gPorts = c.ports;
     gTried.clear();
     block.port = 0;
@@ -379,6 +436,7 @@ TEST_F(DriverHostTest, PortZeroSearchesComOneToFour) {
   block.port = 3;  // a port given by number is the only one tried
   EXPECT_EQ(NrkOpenCamera(&block), NRK_OK);
   EXPECT_EQ(gTried, "3");
+  norrik::SetPortLister(nullptr);
 }
 
 // Callers size the thumbnail buffer from an information call without the

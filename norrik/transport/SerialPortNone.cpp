@@ -9,4 +9,8 @@ std::unique_ptr<proto::ByteChannel> OpenSerialPort(int, int16_t& status) {
   return nullptr;
 }
 
+std::vector<int> ListSerialPorts() { return {}; }
+
+bool ProbeSerialPort(int) { return false; }
+
 }  // namespace norrik

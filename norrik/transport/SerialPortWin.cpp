@@ -1,8 +1,13 @@
 // The Win32 serial transport: CreateFileA on "COM%d", SetupComm, SetCommState,
-// SetCommTimeouts, and reads that wait for the first byte up to a time-out.
+// SetCommTimeouts, and reads that wait for the first byte up to a time-out; and
+// the list of the system's serial ports.
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
 
 #include "Transport.h"
 #include "norrik/Norrik.h"
@@ -82,16 +87,116 @@ class SerialPort final : public proto::ByteChannel {
 
 }  // namespace
 
-std::unique_ptr<proto::ByteChannel> OpenSerialPort(int port, int16_t& status) {
-  status = NRK_ERR_PORT;
-  if (port < 1 || port > 255) return nullptr;
+namespace {
+
+// "COM12" (any case) -> 12; 0 for anything else or a number outside 1-256.
+int ComNumber(const char* name) {
+  if (_strnicmp(name, "COM", 3) != 0) return 0;
+  const char* digits = name + 3;
+  if (!*digits || std::strlen(digits) > 3 || digits[0] == '0') return 0;
+  for (const char* d = digits; *d; ++d)
+    if (*d < '0' || *d > '9') return 0;
+  const int n = std::atoi(digits);
+  return n >= 1 && n <= kMaxSerialPort ? n : 0;
+}
+
+void FromDeviceMap(bool (&seen)[kMaxSerialPort + 1]) {
+  HKEY key = nullptr;
+  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, "HARDWARE\\DEVICEMAP\\SERIALCOMM", 0, KEY_READ, &key) != ERROR_SUCCESS) return;
+  for (DWORD i = 0; i < 1024; ++i) {
+    char name[256], data[64] = {};
+    DWORD nameSize = sizeof name, dataSize = sizeof data - 1, type = 0;
+    const LONG rc = RegEnumValueA(key, i, name, &nameSize, nullptr, &type, reinterpret_cast<BYTE*>(data), &dataSize);
+    if (rc == ERROR_NO_MORE_ITEMS) break;
+    if (rc != ERROR_SUCCESS || type != REG_SZ) continue;
+    data[std::min<DWORD>(dataSize, sizeof data - 1)] = 0;
+    seen[ComNumber(data)] = true;
+  }
+  RegCloseKey(key);
+}
+
+void FromDosDevices(bool (&seen)[kMaxSerialPort + 1]) {
+  std::string names(65536, '\0');
+  DWORD n = QueryDosDeviceA(nullptr, names.data(), static_cast<DWORD>(names.size()));
+  if (n == 0 && GetLastError() == ERROR_INSUFFICIENT_BUFFER) {
+    names.assign(1 << 20, '\0');
+    n = QueryDosDeviceA(nullptr, names.data(), static_cast<DWORD>(names.size()));
+  }
+  for (size_t at = 0; at < n && names[at];) {
+    const char* name = names.c_str() + at;
+    seen[ComNumber(name)] = true;
+    at += std::strlen(name) + 1;
+  }
+}
+
+// Under Wine a COM port is a link in the prefix's dosdevices folder, which
+// the device names above do not list unless Wine made the link itself.
+void FromWinePrefix(bool (&seen)[kMaxSerialPort + 1]) {
+  HMODULE ntdll = GetModuleHandleA("ntdll.dll");
+  if (!ntdll || !GetProcAddress(ntdll, "wine_get_version")) return;
+  using DosName = WCHAR*(CDECL*)(const char*);
+  auto dosName = reinterpret_cast<DosName>(
+      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("kernel32.dll"), "wine_get_dos_file_name")));
+  if (!dosName) return;
+  std::string prefix;
+  if (const char* p = std::getenv("WINEPREFIX"); p && *p) {
+    prefix = p;
+  } else if (const char* home = std::getenv("HOME"); home && *home) {
+    prefix = std::string(home) + "/.wine";
+  } else {
+    return;
+  }
+  WCHAR* folder = dosName((prefix + "/dosdevices/").c_str());
+  if (!folder) return;
+  std::wstring pattern = std::wstring(folder) + L"com*";
+  HeapFree(GetProcessHeap(), 0, folder);
+  WIN32_FIND_DATAW found;
+  HANDLE h = FindFirstFileW(pattern.c_str(), &found);
+  if (h == INVALID_HANDLE_VALUE) return;
+  do {
+    char name[16] = {};
+    if (WideCharToMultiByte(CP_ACP, 0, found.cFileName, -1, name, sizeof name, nullptr, nullptr) > 0)
+      seen[ComNumber(name)] = true;
+  } while (FindNextFileW(h, &found));
+  FindClose(h);
+}
+
+HANDLE OpenPortHandle(int port) {
   char name[24];
   // COM1-COM9 open by their plain names; higher ones need the device namespace.
   if (port <= 9)
     std::snprintf(name, sizeof name, "COM%d", port);
   else
     std::snprintf(name, sizeof name, "\\\\.\\COM%d", port);
-  HANDLE h = CreateFileA(name, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  return CreateFileA(name, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+}
+
+}  // namespace
+
+std::vector<int> ListSerialPorts() {
+  bool seen[kMaxSerialPort + 1] = {};
+  FromDeviceMap(seen);
+  FromDosDevices(seen);
+  FromWinePrefix(seen);
+  std::vector<int> ports;
+  for (int n = 1; n <= kMaxSerialPort; ++n)
+    if (seen[n]) ports.push_back(n);
+  return ports;
+}
+
+bool ProbeSerialPort(int port) {
+  if (port < 1 || port > kMaxSerialPort) return false;
+  HANDLE h = OpenPortHandle(port);
+  if (h == INVALID_HANDLE_VALUE) return false;
+  const bool ok = SetupComm(h, 2048, 2048) != 0;
+  CloseHandle(h);
+  return ok;
+}
+
+std::unique_ptr<proto::ByteChannel> OpenSerialPort(int port, int16_t& status) {
+  status = NRK_ERR_PORT;
+  if (port < 1 || port > kMaxSerialPort) return nullptr;
+  HANDLE h = OpenPortHandle(port);
   if (h == INVALID_HANDLE_VALUE) return nullptr;
   auto channel = std::make_unique<SerialPort>(h);
   if (!SetupComm(h, kQueueBytes, kQueueBytes) || !channel->SetSpeed(9600)) return nullptr;

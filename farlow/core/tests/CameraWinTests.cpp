@@ -442,6 +442,78 @@ TEST_F(Camera, FlatBatteryTakeIsReportedToTheUser) {
   EXPECT_EQ(w.singleShown, 0);
 }
 
+// The pictures of the card outside any album, as the camera counts them.
+int CardPicturesOutsideAlbums(CCameraConnection& c) {
+  std::vector<NrkAlbumEntry> table(static_cast<size_t>(c.m_status60->albumsOnCard) + 1);
+  EXPECT_EQ(Nrk().AlbumGetAllName(c.m_camera, kMemoryCard, table.data()), 0);
+  return table[0].count;
+}
+
+// A take whose answer is lost as the cable is pulled: once the session is
+// back the camera is asked, and the picture it took is shown, as the camera
+// holds it, with no error for the user.
+TEST_F(Camera, TakeWhoseAnswerIsLostShowsThePictureTheCameraTook) {
+  StandInAcquireWindow& w = Window();
+  const int before = Status().picturesOnCard;
+  const int outside = CardPicturesOutsideAlbums(*connection);
+  SetFaults("lose_take_reply=1\n");
+  ASSERT_EQ(connection->GetPictures(&w, kGetTakePicture), 0);
+  SetFaults("");
+  EXPECT_EQ(Status().picturesOnCard, before + 1);
+  ASSERT_EQ(connection->m_identities.size(), 1u);
+  EXPECT_EQ(connection->m_identities[0], "0m=1,a=0,p=" + std::to_string(outside + 1) + ",n=");
+  EXPECT_EQ(w.singleShown, 1);
+  EXPECT_TRUE(w.m_picture.Loaded());
+}
+
+// A delete whose answer is lost: the camera is asked, the picture is gone from
+// it and from the window's list, and the user gets no error. The test erases a
+// picture it took itself.
+TEST_F(Camera, EraseWhoseAnswerIsLostRemovesThePictureFromTheList) {
+  StandInAcquireWindow& w = Window();
+  Status();
+  DialogWatcher discard(IDOK, {}, nullptr, "Warning");  // the shown picture may go
+  ASSERT_EQ(connection->GetPictures(&w, kGetTakePicture), 0);
+  ASSERT_EQ(connection->GetPictures(&w, kGetTakePicture), 0);
+  Status();
+  const int newest = CardPicturesOutsideAlbums(*connection);
+  connection->cameraChoice = {Entry(1, 0, newest - 1), Entry(1, 0, newest)};
+  ASSERT_EQ(connection->GetPictures(&w, kGetFromCamera), 0);
+  ASSERT_EQ(connection->m_pictures.size(), 2u);
+  std::vector<CameraPictureEntry> erase = {Entry(1, 0, newest)};
+  std::strcpy(erase[0].pictureName, connection->m_pictures[1]->m_info.pictureName);
+  connection->cameraChoice = erase;
+  connection->confirmAnswer = IDOK;
+  const NrkStatus48 before = Status();
+  SetFaults("lose_delete_reply=1\n");
+  EXPECT_EQ(connection->ErasePictures(&w, TRUE), 0);
+  SetFaults("");
+  EXPECT_EQ(Status().picturesOnCard, before.picturesOnCard - 1);
+  EXPECT_EQ(connection->m_pictures.size(), 1u);
+  EXPECT_EQ(w.m_bPicturesRemoved, 1);
+}
+
+// A picture record of 0 bytes: a camera fault (the Communication Error
+// dialog), not "Insufficient memory.", with the window and without it.
+TEST_F(Camera, PictureRecordOfNoBytesIsACameraFault) {
+  SetFaults("empty_records=1\n");
+  EXPECT_EQ(UIZPTNotUIWindow(-1, &NotUIDone), 1);
+  EXPECT_EQ(g_doneCalls, 0);
+  StandInAcquireWindow& w = Window();
+  connection->cameraChoice = {Entry(0, 0, 1)};
+  const int16_t rc = connection->GetPictures(&w, kGetFromCamera);
+  EXPECT_EQ(rc, NRK_ERR_PROTOCOL);
+  {
+    DialogWatcher watcher;
+    connection->ReportError(&w, rc);
+    ASSERT_EQ(watcher.seen.size(), 1u);
+    EXPECT_EQ(watcher.seen[0].caption, "Communication Error");
+  }
+  EXPECT_EQ(w.singleShown, 0);
+  SetFaults("");
+  EXPECT_EQ(UIZPTNotUIWindow(-1, &NotUIDone), 0);
+}
+
 // Erasing: the highest numbers first, each picture once, and a listed
 // picture's thumbnail goes with it.
 TEST_F(Camera, EraseRemovesExactlyTheChosenPicturesHighestFirst) {

@@ -22,6 +22,7 @@ TEST(FarlowSettingsValues, IntegerCorrections) {
   struct Case { int32_t value; int16_t port, baud, size; } cases[] = {
       {0, 0, 96, 0},         {-1, 0, 96, 0},          {4, 4, 96, 4},        {9, 9, 96, 9},
       {95, 95, 96, 95},      {96, 96, 96, 96},        {2304, 2304, 2304, 2304}, {2305, 2305, 96, 2305},
+      {2000, 2000, 96, 2000}, {480, 480, 96, 480},  // inside 96-2304, but no speed the page offers
       {1152, 1152, 1152, 1152}, {32767, 32767, 96, 32767}, {32768, 0, 96, 0}, {70000, 0, 96, 0},
       {-70000, 0, 96, 0},    {std::numeric_limits<int32_t>::max(), 0, 96, 0},
   };
@@ -38,6 +39,54 @@ TEST(FarlowSettingsValues, ColourTexts) {
       {"1.5abc", 1.5}, {"1e999", 2.3}, {"inf", 0.0}, {"nan", 0.0}, {"  7.25", 7.25},
   };
   for (const auto& c : cases) EXPECT_DOUBLE_EQ(settings::ColourValueFromText(c.text, 2.3), c.expected) << c.text;
+}
+
+// What the Display Setup page would refuse heals to the factory value at
+// reading, field by field (a phosphor pair together); good values stay.
+TEST(FarlowSettingsValues, RefusedValuesHealToTheirFactoryValues) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  struct Case {
+    const char* name;
+    double in[8];
+    double out[8];
+    size_t corrections;
+  } cases[] = {
+      {"factory", {0.64, 0.33, 0.30, 0.60, 0.15, 0.06, 2.3, 6500}, {0.64, 0.33, 0.30, 0.60, 0.15, 0.06, 2.3, 6500}, 0},
+      {"a good monitor", {0.62, 0.34, 0.28, 0.59, 0.16, 0.07, 1.8, 9300}, {0.62, 0.34, 0.28, 0.59, 0.16, 0.07, 1.8, 9300}, 0},
+      {"gamma 0", {0.64, 0.33, 0.30, 0.60, 0.15, 0.06, 0, 6500}, {0.64, 0.33, 0.30, 0.60, 0.15, 0.06, 2.3, 6500}, 1},
+      {"gamma nan", {0.64, 0.33, 0.30, 0.60, 0.15, 0.06, nan, 6500}, {0.64, 0.33, 0.30, 0.60, 0.15, 0.06, 2.3, 6500}, 1},
+      {"gamma 1e308", {0.64, 0.33, 0.30, 0.60, 0.15, 0.06, 1e308, 6500}, {0.64, 0.33, 0.30, 0.60, 0.15, 0.06, 2.3, 6500}, 1},
+      {"gamma 4.0", {0.64, 0.33, 0.30, 0.60, 0.15, 0.06, 4.0, 6500}, {0.64, 0.33, 0.30, 0.60, 0.15, 0.06, 2.3, 6500}, 1},
+      {"gamma 0.11", {0.64, 0.33, 0.30, 0.60, 0.15, 0.06, 0.11, 6500}, {0.64, 0.33, 0.30, 0.60, 0.15, 0.06, 0.11, 6500}, 0},
+      {"white 0", {0.64, 0.33, 0.30, 0.60, 0.15, 0.06, 2.3, 0}, {0.64, 0.33, 0.30, 0.60, 0.15, 0.06, 2.3, 6500}, 1},
+      {"white 6550", {0.64, 0.33, 0.30, 0.60, 0.15, 0.06, 2.3, 6550}, {0.64, 0.33, 0.30, 0.60, 0.15, 0.06, 2.3, 6500}, 1},
+      {"every chromaticity 0", {0, 0, 0, 0, 0, 0, 2.3, 6500}, {0.64, 0.33, 0.30, 0.60, 0.15, 0.06, 2.3, 6500}, 6},
+      {"red x 1e9", {1e9, 0.33, 0.30, 0.60, 0.15, 0.06, 2.3, 6500}, {0.64, 0.33, 0.30, 0.60, 0.15, 0.06, 2.3, 6500}, 1},
+      {"red sum 1", {0.64, 0.36, 0.30, 0.60, 0.15, 0.06, 2.3, 6500}, {0.64, 0.33, 0.30, 0.60, 0.15, 0.06, 2.3, 6500}, 1},
+      {"green sum 1.5", {0.64, 0.33, 0.7, 0.8, 0.15, 0.06, 2.3, 6500}, {0.64, 0.33, 0.30, 0.60, 0.15, 0.06, 2.3, 6500}, 2},
+  };
+  for (const auto& c : cases) {
+    SettingsRecord r{};
+    r.BaudRate = 1152;
+    for (int i = 0; i < 8; ++i) r.*settings::kColourKeys[i].field = c.in[i];
+    std::vector<std::string> corrections;
+    settings::HealPreferences(r, corrections);
+    for (int i = 0; i < 8; ++i)
+      EXPECT_DOUBLE_EQ(r.*settings::kColourKeys[i].field, c.out[i]) << c.name << " " << settings::kColourKeys[i].key;
+    EXPECT_EQ(corrections.size(), c.corrections) << c.name;
+    EXPECT_EQ(r.BaudRate, 1152) << c.name;
+    double healed[8];
+    for (int i = 0; i < 8; ++i) healed[i] = r.*settings::kColourKeys[i].field;
+    EXPECT_EQ(settings::CheckColourValues(healed), -1) << c.name;
+  }
+  SettingsRecord slow{};
+  settings::SetFactoryColours(slow);
+  slow.BaudRate = 2000;
+  std::vector<std::string> corrections;
+  settings::HealPreferences(slow, corrections);
+  EXPECT_EQ(slow.BaudRate, 96);
+  ASSERT_EQ(corrections.size(), 1u);
+  EXPECT_EQ(corrections[0], "BaudRate 2000 -> 96");
 }
 
 TEST(FarlowSettingsValues, ColoursAreWrittenWithSixDecimals) {

@@ -40,7 +40,7 @@ TEST(FarlowSettingsFile, ReadingGivesDefaultsAndCorrections) {
       {"edge values",
        "[Preferences]\r\nComPort=-2\r\nBaudRate=2304\r\nTransferSize=9\r\nCRTGamma=\r\nRedXChroma=abc\r\n"
        "WhiteTemp=-1\r\nGrnYChroma=0.5xyz\r\n",
-       {0, 2304, 9, {0.0, 0.33, 0.30, 0.5, 0.15, 0.06, 2.3, 6500.0}}},
+       {0, 2304, 9, {0.64, 0.33, 0.30, 0.5, 0.15, 0.06, 2.3, 6500.0}}},  // RedX 0 is refused: factory
       {"speed above range", "[Preferences]\nBaudRate=2305\nCRTGamma=-1\n", {0, 96, 0, {0.64, 0.33, 0.30, 0.60, 0.15, 0.06, 2.3, 6500.0}}},
       {"speed zero", "[Preferences]\nBaudRate=0\nComPort=3\n", {3, 96, 0, {0.64, 0.33, 0.30, 0.60, 0.15, 0.06, 2.3, 6500.0}}},
       {"other section only", "[Other]\nBaudRate=1152\nComPort=2\n", {0, 96, 0, {0.64, 0.33, 0.30, 0.60, 0.15, 0.06, 2.3, 6500.0}}},

@@ -25,15 +25,25 @@ TEST(PrefRules, PortListOffersTheAvailablePortsAndSelectsBySavedPort) {
       {{1, 0, 1, 0, 0}, 2, {0, 2}, 1},        // only COM2 opens
       {{1, 0, 1, 0, 0}, 3, {0, 2}, 0},        // saved COM3 is not there: Auto Search
       {{1, 1, 1, 1, 1}, 4, {0, 1, 2, 3, 4}, 4},
-      {{1, 1, 1, 1, 1}, 7, {0, 1, 2, 3, 4}, 0},  // outside 0-4
+      {{1, 1, 1, 1, 1}, 7, {0, 1, 2, 3, 4}, 0},  // not on this machine
       {{1, 1, 1, 1, 1}, -1, {0, 1, 2, 3, 4}, 0},
       {{1, 0, 0, 0, 0}, 0, {0}, 0},           // a machine without serial ports
   };
   for (const Case& c : cases) {
-    const std::vector<int> offered = prefs::OfferedPorts(c.available);
+    const std::vector<int> offered = prefs::OfferedPorts(c.available, 5);
     EXPECT_EQ(offered, c.offered) << "port " << c.port;
     EXPECT_EQ(prefs::PortEntryFor(offered, c.port), c.entry) << "port " << c.port;
   }
+  // Ports beyond COM4 in number order, selected by number.
+  uint8_t many[257] = {1};
+  many[12] = many[7] = many[256] = 1;
+  const std::vector<int> offered = prefs::OfferedPorts(many, 257);
+  EXPECT_EQ(offered, (std::vector<int>{0, 7, 12, 256}));
+  EXPECT_EQ(prefs::PortEntryFor(offered, 12), 2);
+  EXPECT_EQ(prefs::PortForEntry(offered, 3), 256);
+  EXPECT_EQ(prefs::PortName(12, "COM 1"), "COM 12");
+  EXPECT_EQ(prefs::PortName(256, "COM 1"), "COM 256");
+  EXPECT_EQ(prefs::PortName(7, "Port"), "Port 7");
   const std::vector<int> onlyCom2 = {0, 2};
   EXPECT_EQ(prefs::PortForEntry(onlyCom2, 1), 2);
   EXPECT_EQ(prefs::PortForEntry(onlyCom2, 0), 0);

@@ -8,6 +8,8 @@
 #include <commctrl.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <functional>
 #include <string>
 #include <vector>
@@ -329,6 +331,46 @@ TEST_F(Preferences, PagesShowTheSettingsTheConnectionHolds) {
 
 // Each page's Apply takes its controls; OK moves all three into the current
 // settings (with the camera closed nothing else happens); Cancel drops them.
+// The port probe of a machine with serial ports beyond COM4 (the ports test
+// gives their numbers in TAMBER_EXPECT_PORTS and a port that does not open in
+// TAMBER_ABSENT_PORT): each shows as "COM n" in number order after Auto
+// Search, the absent one does not, and a saved port beyond COM4 is selected
+// and kept by Apply and OK.
+TEST_F(Preferences, EverySerialPortOfTheSystemIsListed) {
+  const char* expect = std::getenv("TAMBER_EXPECT_PORTS");
+  if (!expect) GTEST_SKIP() << "run by the ports test, with its emulators";
+  std::vector<int> wanted;
+  for (const char* p = expect; *p;) {
+    wanted.push_back(std::atoi(p));
+    while (*p && *p != ',') ++p;
+    if (*p == ',') ++p;
+  }
+  ASSERT_GE(wanted.size(), 2u);
+  const char* absent = std::getenv("TAMBER_ABSENT_PORT");
+  connection->ProbePorts();
+  std::vector<std::string> listed = {"Auto Search"};
+  for (int n = 1; n < CCameraConnection::kPortEntries; ++n)
+    if (connection->m_portAvailable[n]) listed.push_back("COM " + std::to_string(n));
+  for (int n : wanted)
+    EXPECT_NE(std::find(listed.begin(), listed.end(), "COM " + std::to_string(n)), listed.end()) << "COM" << n;
+  if (absent) EXPECT_EQ(connection->m_portAvailable[std::atoi(absent)], 0) << "COM" << absent << " does not open";
+  SettingsRecord& s = connection->m_current;
+  s.ComPort = static_cast<int16_t>(wanted.back());
+  std::vector<std::string> ports;
+  std::string shown;
+  const INT_PTR result = Run([&](HWND w, CPreferencesDlg&) {
+    HWND com = ShowPage(w, 0);
+    ports = ComboEntries(::GetDlgItem(com, IDC_PCOM_PORT));
+    shown = ComboSelection(::GetDlgItem(com, IDC_PCOM_PORT));
+    Click(com, IDC_PCOM_APPLY);
+    Click(w, IDOK);
+  });
+  EXPECT_EQ(result, IDOK);
+  EXPECT_EQ(ports, listed);
+  EXPECT_EQ(shown, "COM " + std::to_string(wanted.back()));
+  EXPECT_EQ(s.ComPort, wanted.back());
+}
+
 TEST_F(Preferences, ApplyTakesEachPageAndOkCommitsThemAll) {
   connection->m_current.BaudRate = 480;  // an unknown speed: choosing 9600 stores 96
   const uint8_t ports[5] = {1, 0, 1, 0, 0};

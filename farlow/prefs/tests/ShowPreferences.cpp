@@ -1,5 +1,7 @@
 // ShowPreferences PAGE [--ready FILE] [--time MS]: opens the Preferences
-// window with sample settings on one page (com, display or xfer), near the
+// window with sample settings on one page (com, display or xfer; com-ports:
+// the Connection Setup page of a machine with ports beyond COM4, its port
+// list dropped down), near the
 // top-left corner of the screen, for screenshots. Writes "x y width height"
 // of the window to FILE once it has painted and closes it after MS
 // milliseconds (default 4000).
@@ -8,6 +10,7 @@
 #include <commctrl.h>
 #include <prsht.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -16,6 +19,7 @@
 #include "testing/ScreenshotTimer.h"
 #include "farlow/core/AcquireApp.h"
 #include "farlow/prefs/PreferencesDlg.h"
+#include "hestrum/ResourceIds.h"
 
 CAcquireApp g_app;
 
@@ -23,6 +27,12 @@ namespace {
 
 CPreferencesDlg* g_dialog = nullptr;
 int g_page = 0;
+bool g_dropPorts = false;
+
+BOOL CALLBACK DropPortList(HWND w, LPARAM) {
+  if (GetDlgCtrlID(w) == IDC_PCOM_PORT && IsWindowVisible(w)) SendMessageA(w, CB_SHOWDROPDOWN, TRUE, 0);
+  return TRUE;
+}
 ScreenshotTimer g_shot(4000);
 
 void CALLBACK Tick(HWND, UINT, UINT_PTR, DWORD) {
@@ -33,6 +43,7 @@ void CALLBACK Tick(HWND, UINT, UINT_PTR, DWORD) {
     for (HWND w = GetWindow(d, GW_CHILD); w; w = GetWindow(w, GW_HWNDNEXT))
       if (SendMessageA(w, PSM_GETTABCONTROL, 0, 0)) SendMessageA(w, PSM_SETCURSEL, g_page, 0);
     RedrawWindow(d, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+    if (g_dropPorts) EnumChildWindows(d, DropPortList, 0);
   }
   g_shot.ReportAndClose(d);
 }
@@ -44,8 +55,12 @@ int main(int argc, char** argv) {
   g_page = -1;
   for (int i = 0; argc >= 2 && i < 3; ++i)
     if (!std::strcmp(argv[1], pages[i])) g_page = i;
+  if (argc >= 2 && !std::strcmp(argv[1], "com-ports")) {
+    g_page = 0;
+    g_dropPorts = true;
+  }
   if (g_page < 0) {
-    std::fprintf(stderr, "usage: ShowPreferences com|display|xfer [--ready FILE] [--time MS]\n");
+    std::fprintf(stderr, "usage: ShowPreferences com|com-ports|display|xfer [--ready FILE] [--time MS]\n");
     return 2;
   }
   for (int i = 2; i < argc; ++i) {
@@ -60,6 +75,12 @@ int main(int argc, char** argv) {
   const uint8_t ports[5] = {1, 1, 1, 0, 0};
   std::memcpy(c.m_portAvailable, ports, sizeof ports);
   c.m_current = SettingsRecord{2, 1152, 2, 0, 0.625, 0.34, 0.28, 0.605, 0.155, 0.07, 1.8, 9300.0};
+  if (g_dropPorts) {
+    // COM1 and COM3, and USB adapters on COM7, COM12 and COM20; COM 12 saved.
+    std::fill(std::begin(c.m_portAvailable), std::end(c.m_portAvailable), 0);
+    for (int n : {0, 1, 3, 7, 12, 20}) c.m_portAvailable[n] = 1;
+    c.m_current.ComPort = 12;
+  }
   c.m_saved = c.m_current;
   settings::SetFactoryColours(c.m_saved);
   CPreferencesDlg dialog(nullptr, &c);

@@ -20,6 +20,7 @@
 #include "acquire/AcquireRecords.h"
 #include "farlow/core/AcquireApp.h"
 #include "farlow/core/CameraConnection.h"
+#include "farlow/core/DriverApi.h"
 #include "farlow/window/AcquireDlg.h"
 #include "hestrum/ResourceIds.h"
 
@@ -176,6 +177,61 @@ TEST_F(AcquireWindow, ThumbnailSelectionDecidesWhatTransfers) {
   EXPECT_EQ(Selected(), (std::vector<int>{0, 0, 1, 1}));
   Click(IDC_ACQ_TRANSFER_MANY);
   EXPECT_EQ(g_announced, (std::vector<std::vector<int16_t>>{{3, 4}}));
+}
+
+// A Get Pictures that fails half way (records of 0 bytes: a Communication
+// Error, not a memory shortage) leaves no stale grid behind: the buttons follow
+// the pictures the window really holds, and the next Get Pictures works.
+TEST_F(AcquireWindow, FailedGetPicturesLeavesButtonsForWhatIsThere) {
+  CAcquireDlg& w = Open();
+  connection->choice = {Entry(0, 0, 1), Entry(0, 0, 2)};
+  Click(IDC_ACQ_CAMERA);
+  ASSERT_EQ(w.m_displayMode, 1);
+  ASSERT_EQ(connection->m_pictures.size(), 2u);
+  EXPECT_TRUE(Enabled(IDC_ACQ_TRANSFER_ONE));
+  SetFaults("empty_records=1\n");
+  {
+    DialogWatcher watcher;  // OK to the discard warning, then to the error
+    Click(IDC_ACQ_CAMERA);
+    std::vector<std::string> captions;
+    for (const SeenWindow& seen : watcher.seen)
+      if (seen.caption == "Warning" || seen.caption == "Communication Error" || seen.caption.find("ORVANE") == 0)
+        captions.push_back(seen.caption);  // not the progress window that comes and goes
+    EXPECT_EQ(captions, (std::vector<std::string>{"Warning", "Communication Error"}));
+  }
+  SetFaults("");
+  EXPECT_TRUE(connection->m_pictures.empty());
+  EXPECT_FALSE(Enabled(IDC_ACQ_TRANSFER_ONE));
+  EXPECT_FALSE(Enabled(IDC_ACQ_TRANSFER_MANY));
+  EXPECT_EQ(connection->m_selectedCount, 0);
+  {
+    DialogWatcher watcher;
+    Click(IDC_ACQ_CAMERA);
+    for (const SeenWindow& seen : watcher.seen) EXPECT_NE(seen.caption, "Communication Error");
+  }
+  ASSERT_EQ(connection->m_pictures.size(), 2u);
+  EXPECT_TRUE(Enabled(IDC_ACQ_TRANSFER_ONE));
+}
+
+NrkStatus NRKAPI RefuseDecoding(NrkCameraBlock*, ThumbnailInfo*, NrkBuffer*, NrkBuffer*, NrkProgressHook*) {
+  return NRK_ERR_PROCESSING;
+}
+
+// A Take A Picture! whose picture cannot be decoded ("Processing Error"): the
+// window offers no transfer of a picture it does not show.
+TEST_F(AcquireWindow, TakeEndingInProcessingErrorOffersNoTransfer) {
+  Open();
+  Nrk().ProcNativePicture = &RefuseDecoding;
+  {
+    DialogWatcher watcher;
+    Click(IDC_ACQ_TAKE);
+    bool reported = false;
+    for (const SeenWindow& seen : watcher.seen) reported |= seen.caption == "Processing Error";
+    EXPECT_TRUE(reported);
+  }
+  Nrk() = NorrikDriverApi();
+  EXPECT_FALSE(Enabled(IDC_ACQ_TRANSFER_ONE));
+  EXPECT_FALSE(Enabled(IDC_ACQ_TRANSFER_MANY));
 }
 
 // Rotate: Apply turns at once, Cancel turns back; OK keeps what was applied.
