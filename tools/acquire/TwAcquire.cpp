@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "CapabilityText.h"
@@ -139,6 +140,50 @@ HWND ThreadWindow(const char* caption) {
 }
 HWND SourceWindow() { return ThreadWindow(kSourceWindowCaption); }
 
+// While the source's window is up, every other window of this thread that
+// shows (a progress dialog, a message box, the Communication Error dialog) is
+// reported once by its caption, so that a test sees what the user saw.
+bool g_watchDialogs = false;
+std::vector<std::pair<HWND, std::string>> g_dialogsSeen;
+BOOL CALLBACK ReportDialog(HWND w, LPARAM) {
+  char text[256] = {};
+  GetWindowTextA(w, text, sizeof text);
+  if (!IsWindowVisible(w) || std::strcmp(text, kSourceWindowCaption) == 0 || std::strcmp(text, "twacquire") == 0)
+    return TRUE;
+  for (const auto& seen : g_dialogsSeen)
+    if (seen.first == w && seen.second == text) return TRUE;
+  g_dialogsSeen.emplace_back(w, text);
+  std::printf("ui: dialog \"%s\" shown\n", text);
+  return TRUE;
+}
+void ReportDialogs() {
+  if (g_watchDialogs) EnumThreadWindows(GetCurrentThreadId(), ReportDialog, 0);
+}
+
+// A modal dialog runs its own loop, so an acquisition's deadline can pass
+// while one waits for a user who never comes: it is then cancelled (and the
+// acquisition fails), so that twacquire still ends and prints what it saw.
+DWORD g_deadline = 0;
+bool g_acquiring = false;
+std::vector<HWND> g_cancelled;
+BOOL CALLBACK CancelDialog(HWND w, LPARAM) {
+  char text[256] = {};
+  GetWindowTextA(w, text, sizeof text);
+  if (!IsWindowVisible(w) || std::strcmp(text, kSourceWindowCaption) == 0 || std::strcmp(text, "twacquire") == 0)
+    return TRUE;
+  for (HWND c : g_cancelled)
+    if (c == w) return TRUE;
+  g_cancelled.push_back(w);
+  std::printf("FAIL the dialog \"%s\" was still up at the deadline: cancelled\n", text);
+  ++g_failures;
+  PostMessageA(w, WM_COMMAND, IDCANCEL, 0);
+  return TRUE;
+}
+void CancelDialogsPastDeadline() {
+  if (g_acquiring && int(g_deadline - GetTickCount()) <= 0)
+    EnumThreadWindows(GetCurrentThreadId(), CancelDialog, 0);
+}
+
 std::string ControlText(HWND w, int id) {
   char text[512] = {};
   GetDlgItemTextA(w, id, text, sizeof text);
@@ -205,6 +250,8 @@ LRESULT CALLBACK AppWindowProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
     return 0;
   }
   if (m == WM_TIMER) {
+    ReportDialogs();
+    CancelDialogsPastDeadline();
     RunScript(false);
     return 0;
   }
@@ -490,6 +537,11 @@ void Acquire(bool showUI, const std::string& mech, const std::string& outDir, in
   std::printf("enabled\n");
   if (showUI && !SourceWindow()) std::printf("ui: no source window\n");
   DWORD deadline = GetTickCount() + DWORD(timeoutSeconds) * 1000;
+  g_deadline = deadline;
+  g_acquiring = true;
+  g_cancelled.clear();
+  g_watchDialogs = showUI;
+  g_dialogsSeen.clear();
   SetTimer(g_window, 1, 30, nullptr);
   bool done = false, transferred = false;
   int index = 0, closeRequests = 0;
@@ -536,6 +588,8 @@ void Acquire(bool showUI, const std::string& mech, const std::string& outDir, in
     if (showUI) RunScript(true);
   }
   KillTimer(g_window, 1);
+  g_watchDialogs = false;
+  g_acquiring = false;
   if (closeRequests == 1) done = true;
   if (!done) {
     if (transferred && !showUI) {
