@@ -34,21 +34,10 @@ class CameraFixture : public ::testing::Test {
   std::unique_ptr<tamber::LoopbackLine> line;
 };
 
-inline tamber::LoopbackLine* gLine = nullptr;
-
 // The line the driver opens: the fixture's in-process line.
-class BorrowedLine final : public ByteChannel {
- public:
-  int Read(uint8_t* b, size_t n, int t) override { return gLine->Read(b, n, t); }
-  bool Write(const uint8_t* d, size_t n) override { return gLine->Write(d, n); }
-  bool SetSpeed(uint32_t bps) override { return gLine->SetSpeed(bps); }
-  uint32_t NowMs() override { return gLine->NowMs(); }
-};
-
-inline std::unique_ptr<ByteChannel> OpenLoopback(int, int16_t& status) {
-  status = 0;
-  return std::make_unique<BorrowedLine>();
-}
+using tamber::BorrowedLine;
+using tamber::gLine;
+using tamber::OpenLoopback;
 
 class DriverHostTest : public CameraFixture {
  protected:

@@ -22,20 +22,8 @@ using namespace norrik::proto;
 
 namespace {
 
-tamber::LoopbackLine* gLine = nullptr;
-
-class BorrowedLine final : public ByteChannel {
- public:
-  int Read(uint8_t* b, size_t n, int t) override { return gLine->Read(b, n, t); }
-  bool Write(const uint8_t* d, size_t n) override { return gLine->Write(d, n); }
-  bool SetSpeed(uint32_t bps) override { return gLine->SetSpeed(bps); }
-  uint32_t NowMs() override { return gLine->NowMs(); }
-};
-
-std::unique_ptr<ByteChannel> OpenLoopback(int, int16_t& status) {
-  status = 0;
-  return std::make_unique<BorrowedLine>();
-}
+using tamber::gLine;
+using tamber::OpenLoopback;
 
 // range(0): damage per byte in millionths; range(1): the camera's quality setting.
 void WholePictureFetches(benchmark::State& state) {

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <deque>
+#include <memory>
 #include <vector>
 
 #include "CameraModel.h"
@@ -178,5 +179,22 @@ class LoopbackLine final : public norrik::proto::ByteChannel {
   double busyFrom_ = 0, busyUntil_ = 0, busyNext_ = 0;
   uint8_t busyCommand_ = 0, busySequence_ = 0;
 };
+
+// The line the driver opens in host tests and benchmarks: whatever in-process
+// line gLine points at, installed with norrik::SetChannelOpener(&OpenLoopback).
+inline LoopbackLine* gLine = nullptr;
+
+class BorrowedLine final : public norrik::proto::ByteChannel {
+ public:
+  int Read(uint8_t* b, size_t n, int t) override { return gLine->Read(b, n, t); }
+  bool Write(const uint8_t* d, size_t n) override { return gLine->Write(d, n); }
+  bool SetSpeed(uint32_t bps) override { return gLine->SetSpeed(bps); }
+  uint32_t NowMs() override { return gLine->NowMs(); }
+};
+
+inline std::unique_ptr<norrik::proto::ByteChannel> OpenLoopback(int, int16_t& status) {
+  status = 0;
+  return std::make_unique<BorrowedLine>();
+}
 
 }  // namespace tamber

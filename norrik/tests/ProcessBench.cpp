@@ -25,6 +25,7 @@
 #include "norrik/Norrik.h"
 #include "norrik/imaging/Imaging.h"
 #include "norrik/zpt/Zpt.h"
+#include "norrik/zpt/bench/ReferenceDecode.h"
 
 using namespace norrik;
 
@@ -106,27 +107,6 @@ bool DecodeAny(const std::vector<uint8_t>& file, imaging::Image& out) {
   jpeg_finish_decompress(&cinfo);
   jpeg_destroy_decompress(&cinfo);
   return true;
-}
-
-void ReferenceDecode(const uint8_t* jpeg, size_t size, uint8_t* out) {
-  jpeg_decompress_struct cinfo;
-  jpeg_error_mgr err;
-  cinfo.err = jpeg_std_error(&err);
-  jpeg_create_decompress(&cinfo);
-  jpeg_mem_src(&cinfo, const_cast<uint8_t*>(jpeg), static_cast<unsigned long>(size));
-  jpeg_read_header(&cinfo, TRUE);
-  cinfo.out_color_space = JCS_RGB;
-  jpeg_start_decompress(&cinfo);
-  const size_t row = size_t(cinfo.output_width) * 3;
-  while (cinfo.output_scanline < cinfo.output_height) {
-    JSAMPROW rows[16];
-    JDIMENSION n = 0;
-    for (; n < 16 && cinfo.output_scanline + n < cinfo.output_height; ++n)
-      rows[n] = out + row * (cinfo.output_scanline + n);
-    jpeg_read_scanlines(&cinfo, rows, n);
-  }
-  jpeg_finish_decompress(&cinfo);
-  jpeg_destroy_decompress(&cinfo);
 }
 
 struct Case {
