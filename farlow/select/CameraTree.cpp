@@ -2,7 +2,6 @@
 // two lists of the Get Camera Pictures dialog.
 #include "farlow/select/CameraTree.h"
 
-#include "farlow/select/GetCameraPicturesDlg.h"
 #include "framework/Module.h"
 #include "hestrum/ResourceIds.h"
 
@@ -68,8 +67,9 @@ BOOL SelectedListImages(CImageList& images) {
 
 // ---- The tree -------------------------------------------------------------------
 
-BOOL CCameraTreeCtrl::Initialise(CGetCameraPicturesDlg* parent) {
-  m_dialog = parent;
+BOOL CCameraTreeCtrl::Initialise(const CameraContents& contents, const MemoryLabels& labels) {
+  m_contents = &contents;
+  m_labels = &labels;
   if (!TreeImages(m_images)) return FALSE;
   SetImageList(m_images.GetSafeHandle(), TVSIL_NORMAL);
   return TRUE;
@@ -78,8 +78,8 @@ BOOL CCameraTreeCtrl::Initialise(CGetCameraPicturesDlg* parent) {
 void CCameraTreeCtrl::FillRoot() { Fill(0, 1, TVI_ROOT); }
 
 void CCameraTreeCtrl::Fill(int level, int count, HTREEITEM parent) {
-  if (!m_dialog) return;
-  const CameraContents& contents = m_dialog->Contents();
+  if (!m_contents) return;
+  const CameraContents& contents = *m_contents;
   HTREEITEM after = TVI_LAST;
   auto insert = [&](const std::string& text, int image, bool children) {
     after = InsertItem(text, image, image + 1, parent, after, 0, children);
@@ -91,7 +91,7 @@ void CCameraTreeCtrl::Fill(int level, int count, HTREEITEM parent) {
       m_path[0] = insert(AfxLoadString(IDS_TAMBER_CAMERA), kImageCamera, contents.Total() > 0);
       break;
     case 1: {
-      const MemoryLabels& labels = m_dialog->Labels();
+      const MemoryLabels& labels = *m_labels;
       HTREEITEM memory = insert(labels.cameraMemory, kImageCameraMemory, contents.AlbumsHavePictures(0));
       if (m_currentMemory == 0) m_path[1] = memory;
       HTREEITEM card = insert(labels.memoryCard, kImageMemoryCard, contents.AlbumsHavePictures(1));
@@ -138,8 +138,8 @@ BOOL CCameraTreeCtrl::OnReflectedNotify(NMHDR* header, LRESULT* result) {
 void CCameraTreeCtrl::OnItemExpanding(HTREEITEM item, UINT newState) {
   // Children are made only on the first expansion.
   if (!item || (newState & TVIS_EXPANDEDONCE) || (GetItemState(item, TVIS_EXPANDEDONCE) & TVIS_EXPANDEDONCE)) return;
-  if (!m_dialog) return;
-  const CameraContents& contents = m_dialog->Contents();
+  if (!m_contents) return;
+  const CameraContents& contents = *m_contents;
   switch (ImageOf(item)) {
     case kImageCamera: Fill(1, 2, item); break;
     case kImageCameraMemory: Fill(2, contents.GroupCountOf(0), item); break;
@@ -160,38 +160,13 @@ void CCameraTreeCtrl::OnSelectionChanged(HTREEITEM item) {
   if (m_list) m_list->Fill(choice.listMemory, choice.listAlbum);
 }
 
-// ---- Both lists -----------------------------------------------------------------
-
-LRESULT CSelectionListBase::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
-  if (message == WM_SETFOCUS) {
-    const LRESULT r = Default();
-    HWND dialog = ::GetParent(m_hWnd);
-    if (HWND other = ::GetDlgItem(dialog, m_otherListId))
-      ::SendMessageA(other, WM_KILLFOCUS, reinterpret_cast<WPARAM>(m_hWnd), 0);
-    return r;
-  }
-  if (message == WM_KILLFOCUS) {
-    m_focusTo = reinterpret_cast<HWND>(wParam);
-    HWND box = ::GetDlgItem(::GetParent(m_hWnd), IDC_SEL_SHOW_THUMB);
-    if (m_focusTo && m_focusTo == box) return 0;  // keeps its focused look
-    return Default();
-  }
-  return CListCtrl::OnMessage(message, wParam, lParam);
-}
-
-void CSelectionListBase::OnDestroy() {
-  // The list does not share its image list: take it back so that the list
-  // does not destroy what m_images owns.
-  SetImageList(nullptr, LVSIL_SMALL);
-  CListCtrl::OnDestroy();
-}
-
 // ---- The source list ------------------------------------------------------------
 
-CCameraListCtrl::CCameraListCtrl() : CSelectionListBase(IDC_SEL_SELECTED) {}
+CCameraListCtrl::CCameraListCtrl() : CSelectionList(IDC_SEL_SELECTED) {}
 
-BOOL CCameraListCtrl::Initialise(CGetCameraPicturesDlg* parent) {
-  m_dialog = parent;
+BOOL CCameraListCtrl::Initialise(const CameraContents& contents, const MemoryLabels& labels) {
+  m_contents = &contents;
+  m_labels = &labels;
   if (!TreeImages(m_images)) return FALSE;
   SetImageList(m_images.GetSafeHandle(), LVSIL_SMALL);
   return TRUE;
@@ -199,8 +174,8 @@ BOOL CCameraListCtrl::Initialise(CGetCameraPicturesDlg* parent) {
 
 void CCameraListCtrl::Fill(int memoryType, int album) {
   DeleteAllItems();
-  if (!m_dialog) return;
-  const std::vector<ListEntry> entries = ListEntries(m_dialog->Contents(), memoryType, album, m_dialog->Labels());
+  if (!m_contents) return;
+  const std::vector<ListEntry> entries = ListEntries(*m_contents, memoryType, album, *m_labels);
   for (size_t i = 0; i < entries.size(); ++i) InsertItem(static_cast<int>(i), entries[i].text, entries[i].image);
 }
 
@@ -214,7 +189,7 @@ std::vector<ListEntry> CCameraListCtrl::Entries() const {
 
 // ---- The selected list ----------------------------------------------------------
 
-CCameraPTLListCtrl::CCameraPTLListCtrl() : CSelectionListBase(IDC_SEL_SOURCE) {}
+CCameraPTLListCtrl::CCameraPTLListCtrl() : CSelectionList(IDC_SEL_SOURCE) {}
 
 BOOL CCameraPTLListCtrl::Initialise() {
   if (!SelectedListImages(m_images)) return FALSE;

@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "farlow/select/CameraContents.h"
+#include "farlow/select/SelectionList.h"
 #include "framework/CommonControls.h"
 
-class CGetCameraPicturesDlg;
 class CCameraListCtrl;
 
 // Loads bitmaps first..last of the resource library into the list, one image each.
@@ -19,7 +19,8 @@ bool AddResourceBitmaps(const CImageList& images, UINT first, UINT last, bool ma
 class CCameraTreeCtrl : public CTreeCtrl {
  public:
   // The 16 x 16 images of the tree; FALSE only when the list cannot be made.
-  BOOL Initialise(CGetCameraPicturesDlg* parent);
+  // The tree shows `contents` under `labels`; both stay the dialog's.
+  BOOL Initialise(const camera_select::CameraContents& contents, const camera_select::MemoryLabels& labels);
   void FillRoot();
   // Level 0 the camera, 1 the two memories, 2 the albums of the camera
   // memory (count >= 0) or of the card (count < 0).
@@ -33,47 +34,32 @@ class CCameraTreeCtrl : public CTreeCtrl {
   int m_currentAlbum = 0;
   bool m_rebuilding = false;
   int m_model = camera_select::kModelTamber;
-  CGetCameraPicturesDlg* m_dialog = nullptr;  // not owned
 
  private:
   void OnItemExpanding(HTREEITEM item, UINT newState);
   void OnSelectionChanged(HTREEITEM item);
   int ImageOf(HTREEITEM item) const;
   CImageList m_images;
+  const camera_select::CameraContents* m_contents = nullptr;  // not owned; null until Initialise
+  const camera_select::MemoryLabels* m_labels = nullptr;      // not owned
 };
 
-// What both lists of the dialog do with the focus: on gaining it, the other
-// list is told it lost it; losing it to the Show Thumbnail box keeps the
-// focused look (the list's own handling, and its notification, are skipped).
-class CSelectionListBase : public CListCtrl {
- public:
-  explicit CSelectionListBase(int otherListId) : m_otherListId(otherListId) {}
-  LRESULT OnMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
-  void OnDestroy() override;
-  // The window that got the focus when the list last lost it.
-  HWND FocusGoingTo() const { return m_focusTo; }
-
- protected:
-  CImageList m_images;
-
- private:
-  int m_otherListId;
-  HWND m_focusTo = nullptr;
-};
-
-class CCameraListCtrl : public CSelectionListBase {
+class CCameraListCtrl : public CSelectionList {
  public:
   CCameraListCtrl();
-  BOOL Initialise(CGetCameraPicturesDlg* parent);
+  // The list shows entries of `contents` under `labels`; both stay the dialog's.
+  BOOL Initialise(const camera_select::CameraContents& contents, const camera_select::MemoryLabels& labels);
   // Memory -1 lists the two memories; see camera_select::ListEntries.
   void Fill(int memoryType, int album);
   // The entries as the list shows them.
   std::vector<camera_select::ListEntry> Entries() const;
 
-  CGetCameraPicturesDlg* m_dialog = nullptr;  // not owned
+ private:
+  const camera_select::CameraContents* m_contents = nullptr;  // not owned; null until Initialise
+  const camera_select::MemoryLabels* m_labels = nullptr;      // not owned
 };
 
-class CCameraPTLListCtrl : public CSelectionListBase {
+class CCameraPTLListCtrl : public CSelectionList {
  public:
   static constexpr int kPictureImage = 9;
   CCameraPTLListCtrl();

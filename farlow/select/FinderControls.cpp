@@ -16,33 +16,8 @@ HIMAGELIST SystemSmallImageList() {
 
 // ---- Lists -----------------------------------------------------------------------
 
-BOOL CFocusPairList::InitImageList() const {
-  HIMAGELIST system = SystemSmallImageList();
-  if (!system) return FALSE;
-  // A list view destroys its image lists unless told they are shared.
-  const LONG_PTR style = GetWindowLongPtrA(m_hWnd, GWL_STYLE);
-  if (!(style & LVS_SHAREIMAGELISTS)) SetWindowLongPtrA(m_hWnd, GWL_STYLE, style | LVS_SHAREIMAGELISTS);
-  SetImageList(system, LVSIL_SMALL);
-  return TRUE;
-}
-
-LRESULT CFocusPairList::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
-  if (message == WM_SETFOCUS) {
-    const LRESULT r = Default();
-    HWND partner = ::GetDlgItem(::GetParent(m_hWnd), m_partnerId);
-    if (partner) ::SendMessageA(partner, WM_KILLFOCUS, reinterpret_cast<WPARAM>(m_hWnd), 0);
-    return r;
-  }
-  if (message == WM_KILLFOCUS) {
-    m_focusGoneTo = reinterpret_cast<HWND>(wParam);
-    if (m_focusGoneTo && m_focusGoneTo == ::GetDlgItem(::GetParent(m_hWnd), IDC_SEL_SHOW_THUMB)) return 0;
-    return Default();
-  }
-  return Default();
-}
-
-CFinderListCtrl::CFinderListCtrl() : CFocusPairList(IDC_SEL_SELECTED) {}
-CPTLListCtrl::CPTLListCtrl() : CFocusPairList(IDC_SEL_SOURCE) {}
+CFinderListCtrl::CFinderListCtrl() : CSelectionList(IDC_SEL_SELECTED) {}
+CPTLListCtrl::CPTLListCtrl() : CSelectionList(IDC_SEL_SOURCE) {}
 
 void CFinderListCtrl::Fill(IShellFolder* folder, LPCITEMIDLIST folderFull) {
   m_filter = finder::Upper(m_filter);

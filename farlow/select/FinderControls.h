@@ -12,31 +12,13 @@
 #include <string>
 
 #include "farlow/select/FinderRules.h"
+#include "farlow/select/SelectionList.h"
 #include "framework/CommonControls.h"
 
 // The system image list of small icons, as the shell gives it for "C:\".
 HIMAGELIST SystemSmallImageList();
 
-// A list of the selection dialog that hands the focused look to its partner
-// list: on gaining the focus it tells the partner that it lost it, and it
-// keeps its own focused look while the focus is on the Show Thumbnail box.
-class CFocusPairList : public CListCtrl {
- public:
-  explicit CFocusPairList(int partnerId) : m_partnerId(partnerId) {}
-  // Where the focus went when the list last lost it.
-  HWND FocusGoneTo() const { return m_focusGoneTo; }
-  // The focused item, or -1.
-  int FocusedItem() const { return GetNextItem(-1, LVNI_FOCUSED); }
-  // The system image list as small image list, shared.
-  BOOL InitImageList() const;
-  LRESULT OnMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
-
- private:
-  int m_partnerId;
-  HWND m_focusGoneTo = nullptr;
-};
-
-class CFinderListCtrl : public CFocusPairList {
+class CFinderListCtrl : public CSelectionList {
  public:
   CFinderListCtrl();
   // Shows the entries of `folder` (whose full identifier list is
@@ -46,7 +28,7 @@ class CFinderListCtrl : public CFocusPairList {
 };
 
 // The selected list: one item per chosen file.
-class CPTLListCtrl : public CFocusPairList {
+class CPTLListCtrl : public CSelectionList {
  public:
   CPTLListCtrl();
 };

@@ -13,7 +13,9 @@
 using namespace camera_select;
 
 CGetCameraPicturesDlg::CGetCameraPicturesDlg(CWnd* parent, const NrkCameraBlock& camera, const NrkStatus60& status60)
-    : CDialog(IDD_GET_CAMERA_PICTURES, parent), m_camera(camera), m_status60(status60) {}
+    : CSelectionDlg(IDD_GET_CAMERA_PICTURES, parent, m_tree, m_source, m_selected),
+      m_camera(camera),
+      m_status60(status60) {}
 
 int16_t CGetCameraPicturesDlg::FetchCameraContents() {
   CWaitCursor wait;
@@ -89,23 +91,11 @@ void CGetCameraPicturesDlg::AddSelection() {
   m_add.EnableWindow(FALSE);
 }
 
-void CGetCameraPicturesDlg::OnRemove() {
-  std::vector<int> indices = SelectedIndices(m_selected);
-  // From the last one down, so that the list and the records stay parallel.
-  for (auto i = indices.rbegin(); i != indices.rend(); ++i) {
-    m_selected.DeleteItem(*i);
-    if (static_cast<size_t>(*i) < m_chosen.size()) m_chosen.erase(m_chosen.begin() + *i);
-  }
-  m_thumbnail.SetState(CThumbnailStatic::kCleared);
-  m_remove.EnableWindow(FALSE);
+void CGetCameraPicturesDlg::ForgetChosen(int index) {
+  if (index >= 0 && static_cast<size_t>(index) < m_chosen.size()) m_chosen.erase(m_chosen.begin() + index);
 }
 
-void CGetCameraPicturesDlg::OnRemoveAll() {
-  m_chosen.clear();
-  m_selected.DeleteAllItems();
-  m_thumbnail.SetState(CThumbnailStatic::kCleared);
-  m_removeAll.EnableWindow(FALSE);
-}
+void CGetCameraPicturesDlg::ForgetAllChosen() { m_chosen.clear(); }
 
 void CGetCameraPicturesDlg::ShowSourceThumbnail(int index) {
   const std::vector<ListEntry> entries = m_source.Entries();
@@ -175,22 +165,6 @@ int CGetCameraPicturesDlg::OnCreate(CREATESTRUCTA* cs) {
   return 0;
 }
 
-void CGetCameraPicturesDlg::DoDataExchange(CDataExchange& dx) {
-  DDX_Control(dx, IDOK, m_ok);
-  DDX_Control(dx, IDC_SEL_TREE, m_tree);
-  DDX_Control(dx, IDC_SEL_SOURCE, m_source);
-  DDX_Control(dx, IDC_SEL_SELECTED, m_selected);
-  DDX_Control(dx, IDC_SEL_REMOVE_ALL, m_removeAll);
-  DDX_Control(dx, IDC_SEL_REMOVE, m_remove);
-  DDX_Control(dx, IDC_SEL_ADD, m_add);
-  DDX_Control(dx, IDC_SEL_THUMB, m_thumbnail);
-  DDX_Control(dx, IDC_SEL_SHOW_THUMB, m_showThumbnailBox);
-  if (dx.saveAndValidate)
-    m_showThumbnail = m_showThumbnailBox.GetCheck() == BST_CHECKED;
-  else
-    m_showThumbnailBox.SetCheck(m_showThumbnail ? BST_CHECKED : BST_UNCHECKED);
-}
-
 BOOL CGetCameraPicturesDlg::OnInitDialog() {
   CDialog::OnInitDialog();
   m_labels.cameraMemory = AfxLoadString(IDS_CAMERA_MEMORY);
@@ -204,7 +178,8 @@ BOOL CGetCameraPicturesDlg::OnInitDialog() {
   SetIcon(m_icon, FALSE);
   m_tree.m_model = m_model;
   m_tree.m_list = &m_source;
-  if (!m_tree.Initialise(this) || !m_source.Initialise(this) || !m_selected.Initialise()) return TRUE;
+  if (!m_tree.Initialise(m_contents, m_labels) || !m_source.Initialise(m_contents, m_labels) || !m_selected.Initialise())
+    return TRUE;
   m_tree.m_currentMemory = m_memoryType;
   m_tree.m_currentAlbum = m_album;
   RebuildTree();
@@ -220,52 +195,6 @@ void CGetCameraPicturesDlg::OnOK() {
 void CGetCameraPicturesDlg::OnCancel() {
   m_chosen.clear();
   EndDialog(IDCANCEL);
-}
-
-BOOL CGetCameraPicturesDlg::OnCommand(UINT id, UINT code, HWND control) {
-  if (code == BN_CLICKED) {
-    switch (id) {
-      case IDC_SEL_ADD: AddSelection(); return TRUE;
-      case IDC_SEL_REMOVE: OnRemove(); return TRUE;
-      case IDC_SEL_REMOVE_ALL: OnRemoveAll(); return TRUE;
-      case IDC_SEL_SHOW_THUMB: OnShowThumbnail(); return TRUE;
-      case IDC_SEL_HELP: WinHelp(m_erase ? kHelpContextErase : kHelpContext, HELP_CONTEXT); return TRUE;
-      default: break;
-    }
-  }
-  return CDialog::OnCommand(id, code, control);
-}
-
-BOOL CGetCameraPicturesDlg::OnNotify(NMHDR* header, LRESULT* result) {
-  if (header->idFrom == IDC_SEL_SOURCE) {
-    switch (header->code) {
-      case NM_CLICK: OnSourceClick(); break;
-      case NM_DBLCLK: OnSourceDoubleClick(); break;
-      case NM_KILLFOCUS:
-        if (m_source.FocusGoingTo() != m_add.m_hWnd) m_add.EnableWindow(FALSE);
-        break;
-      case LVN_KEYDOWN: {
-        const WORD key = reinterpret_cast<NMLVKEYDOWN*>(header)->wVKey;
-        if ((key == VK_UP || key == VK_DOWN) && m_source.GetNextItem(-1, LVNI_FOCUSED) >= 0) m_add.EnableWindow(TRUE);
-        break;
-      }
-      default: return FALSE;
-    }
-    *result = 0;
-    return TRUE;
-  }
-  if (header->idFrom == IDC_SEL_SELECTED) {
-    switch (header->code) {
-      case NM_CLICK: OnSelectedClick(); break;
-      case NM_KILLFOCUS:
-        if (m_selected.FocusGoingTo() != m_remove.m_hWnd) m_remove.EnableWindow(FALSE);
-        break;
-      default: return FALSE;
-    }
-    *result = 0;
-    return TRUE;
-  }
-  return FALSE;
 }
 
 void CGetCameraPicturesDlg::OnPaint() {

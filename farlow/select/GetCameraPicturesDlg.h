@@ -10,11 +10,10 @@
 
 #include "farlow/select/CameraContents.h"
 #include "farlow/select/CameraTree.h"
-#include "farlow/select/ThumbnailStatic.h"
+#include "farlow/select/SelectionDlg.h"
 #include "framework/CommonControls.h"
-#include "framework/Dialog.h"
 
-class CGetCameraPicturesDlg : public CDialog {
+class CGetCameraPicturesDlg : public CSelectionDlg {
  public:
   static constexpr DWORD kHelpContext = 0x20096;
   static constexpr DWORD kHelpContextErase = 0x2009C;
@@ -29,7 +28,7 @@ class CGetCameraPicturesDlg : public CDialog {
   // Empties the tree and opens it again at the current memory and album.
   virtual void RebuildTree();
   // Adds the source list's selected entries to the chosen pictures.
-  virtual void AddSelection();
+  void AddSelection() override;
   std::string GetPictureName(int memoryType, int album, int picture) const {
     return m_contents.PictureName(memoryType, album, picture);
   }
@@ -44,37 +43,35 @@ class CGetCameraPicturesDlg : public CDialog {
   int16_t m_erase = 0;
   int m_memoryType = 0;       // remembered memory type: in where to open, out where the user was
   int m_album = 0;            // remembered album
-  BOOL m_showThumbnail = FALSE;
-  std::vector<CameraPictureEntry> m_chosen;  // in the order added
+  std::vector<CameraPictureEntry> m_chosen;  // in the order added, parallel to m_selected
 
-  // The controls.
-  CButton m_ok;
+  // The controls the base does not hold.
   CCameraTreeCtrl m_tree;
   CCameraListCtrl m_source;
   CCameraPTLListCtrl m_selected;
-  CButton m_removeAll, m_remove, m_add;
-  CThumbnailStatic m_thumbnail;
-  CButton m_showThumbnailBox;
 
   int OnCreate(CREATESTRUCTA* cs) override;
   BOOL OnInitDialog() override;
-  void DoDataExchange(CDataExchange& dx) override;
   void OnOK() override;
   void OnCancel() override;
-  BOOL OnCommand(UINT id, UINT code, HWND control) override;
-  BOOL OnNotify(NMHDR* header, LRESULT* result) override;
   void OnPaint() override;
   void OnDestroy() override;
 
+ protected:
+  void ForgetChosen(int index) override;
+  void ForgetAllChosen() override;
+  void OnShowThumbnail() override;
+  void OnSourceClick() override;
+  void OnSourceDoubleClick() override;
+  void OnSelectedClick() override;
+  DWORD HelpContext() const override { return m_erase ? kHelpContextErase : kHelpContext; }
+
  private:
-  void OnRemove();
-  void OnRemoveAll();
-  void OnShowThumbnail();
-  void OnSourceClick();
-  void OnSourceDoubleClick();
-  void OnSelectedClick();
   void ShowSourceThumbnail(int index);
   void ShowSelectedThumbnail(int index);
+  // Thumbnails follow the box as it stands, so that a box checked without a
+  // click (BM_SETCHECK) counts too; m_showThumbnail is exchanged only on
+  // opening and on OK.
   bool ThumbnailsOn() const { return m_showThumbnailBox.m_hWnd && m_showThumbnailBox.GetCheck() == BST_CHECKED; }
   static std::vector<int> SelectedIndices(const CListCtrl& list);
 

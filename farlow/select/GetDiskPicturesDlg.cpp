@@ -24,7 +24,7 @@ HANDLE OpenForReading(const std::string& path) {
 }  // namespace
 
 CGetDiskPicturesDlg::CGetDiskPicturesDlg(CWnd* parent, const NrkCameraBlock* camera)
-    : CDialog(IDD_GET_DISK_PICTURES, parent) {
+    : CSelectionDlg(IDD_GET_DISK_PICTURES, parent, m_tree, m_source, m_selected) {
   if (camera) m_camera = *camera;
 }
 
@@ -39,22 +39,6 @@ INT_PTR CGetDiskPicturesDlg::DoModal() {
   return result;
 }
 
-void CGetDiskPicturesDlg::DoDataExchange(CDataExchange& dx) {
-  DDX_Control(dx, IDOK, m_ok);
-  DDX_Control(dx, IDC_SEL_REMOVE_ALL, m_removeAll);
-  DDX_Control(dx, IDC_SEL_REMOVE, m_remove);
-  DDX_Control(dx, IDC_SEL_ADD, m_add);
-  DDX_Control(dx, IDC_SEL_SHOW_THUMB, m_showThumbnailBox);
-  DDX_Control(dx, IDC_SEL_THUMB, m_thumbnail);
-  DDX_Control(dx, IDC_SEL_SELECTED, m_selected);
-  DDX_Control(dx, IDC_SEL_SOURCE, m_source);
-  DDX_Control(dx, IDC_SEL_TREE, m_tree);
-  if (dx.saveAndValidate)
-    m_showThumbnail = m_showThumbnailBox.GetCheck() == BST_CHECKED;
-  else
-    m_showThumbnailBox.SetCheck(m_showThumbnail ? BST_CHECKED : BST_UNCHECKED);
-}
-
 BOOL CGetDiskPicturesDlg::OnInitDialog() {
   CWaitCursor wait;
   CDialog::OnInitDialog();
@@ -66,7 +50,8 @@ BOOL CGetDiskPicturesDlg::OnInitDialog() {
   if (m_bigIcon) SetIcon(m_bigIcon, TRUE);
   if (m_smallIcon) SetIcon(m_smallIcon, FALSE);
   m_tree.m_fileList = &m_source;
-  if (!m_tree.InitImageList() || !m_tree.FillRoot() || !m_source.InitImageList() || !m_selected.InitImageList())
+  if (!m_tree.InitImageList() || !m_tree.FillRoot() || !m_source.ShareImageList(SystemSmallImageList()) ||
+      !m_selected.ShareImageList(SystemSmallImageList()))
     return TRUE;
   m_tree.OpenOnPath();
   return TRUE;
@@ -222,32 +207,23 @@ void CGetDiskPicturesDlg::AddSelection() {
 
 // ---- Commands and notifications ---------------------------------------------------
 
-void CGetDiskPicturesDlg::OnRemove() {
-  std::vector<int> chosen;
-  for (int i = m_selected.GetNextItem(-1, LVNI_SELECTED); i != -1; i = m_selected.GetNextItem(i, LVNI_SELECTED))
-    chosen.push_back(i);
-  // From the last, so that the indices still to go stay valid.
-  for (auto it = chosen.rbegin(); it != chosen.rend(); ++it) {
-    const int index = *it;
-    m_selected.DeleteItem(index);
-    if (index < static_cast<int>(m_paths.size())) {
-      m_paths.erase(m_paths.begin() + index);
-      m_folderLabels.erase(m_folderLabels.begin() + index);
-    }
+void CGetDiskPicturesDlg::ForgetChosen(int index) {
+  if (index >= 0 && index < static_cast<int>(m_paths.size())) {
+    m_paths.erase(m_paths.begin() + index);
+    m_folderLabels.erase(m_folderLabels.begin() + index);
   }
-  m_thumbnail.SetState(CThumbnailStatic::kCleared);
-  m_remove.EnableWindow(FALSE);
 }
 
-void CGetDiskPicturesDlg::OnRemoveAll() {
+void CGetDiskPicturesDlg::ForgetAllChosen() {
   m_paths.clear();
   m_folderLabels.clear();
-  m_selected.DeleteAllItems();
-  m_thumbnail.SetState(CThumbnailStatic::kCleared);
-  m_removeAll.EnableWindow(FALSE);
 }
 
-void CGetDiskPicturesDlg::OnToggleThumbnail() {
+DWORD CGetDiskPicturesDlg::HelpContext() const { return kHelpContextDiskDialog; }
+
+void CGetDiskPicturesDlg::OnShowThumbnail() {
+  // This dialog follows the box in m_showThumbnail from each click, and its
+  // clicks on entries ask m_showThumbnail.
   m_showThumbnail = m_showThumbnailBox.GetCheck() == BST_CHECKED;
   m_thumbnail.SetState(CThumbnailStatic::kCleared);
   if (!m_showThumbnail) return;
@@ -291,56 +267,13 @@ void CGetDiskPicturesDlg::OnSourceDoubleClick() {
   m_tree.Rebuild(path);
 }
 
-BOOL CGetDiskPicturesDlg::OnCommand(UINT id, UINT code, HWND control) {
-  if (code == BN_CLICKED) {
-    switch (id) {
-      case IDC_SEL_ADD: AddSelection(); return TRUE;
-      case IDC_SEL_REMOVE: OnRemove(); return TRUE;
-      case IDC_SEL_REMOVE_ALL: OnRemoveAll(); return TRUE;
-      case IDC_SEL_SHOW_THUMB: OnToggleThumbnail(); return TRUE;
-      case IDC_SEL_HELP: WinHelp(kHelpContextDiskDialog, HELP_CONTEXT); return TRUE;
-      default: break;
-    }
-  }
-  return CDialog::OnCommand(id, code, control);
-}
-
 BOOL CGetDiskPicturesDlg::OnNotify(NMHDR* header, LRESULT* result) {
-  switch (header->idFrom) {
-    case IDC_SEL_SOURCE:
-      switch (header->code) {
-        case NM_CLICK: OnSourceClick(); break;
-        case NM_DBLCLK: OnSourceDoubleClick(); break;
-        case NM_KILLFOCUS:
-          if (m_source.FocusGoneTo() != m_add.m_hWnd) m_add.EnableWindow(FALSE);
-          break;
-        case LVN_KEYDOWN: {
-          const WORD key = reinterpret_cast<NMLVKEYDOWN*>(header)->wVKey;
-          if ((key == VK_UP || key == VK_DOWN) && m_source.FocusedItem() != -1) m_add.EnableWindow(TRUE);
-          break;
-        }
-        default: return CDialog::OnNotify(header, result);
-      }
-      *result = 0;
-      return TRUE;
-    case IDC_SEL_SELECTED:
-      switch (header->code) {
-        case NM_CLICK: OnSelectedClick(); break;
-        case NM_KILLFOCUS:
-          if (m_selected.FocusGoneTo() != m_remove.m_hWnd) m_remove.EnableWindow(FALSE);
-          break;
-        default: return CDialog::OnNotify(header, result);
-      }
-      *result = 0;
-      return TRUE;
-    case IDC_SEL_TREE:
-      if (header->code == NM_CLICK) {
-        m_tree.m_awayFromDesktop = !m_tree.IsDesktopItem(m_tree.GetSelectedItem());
-        *result = 0;
-        return TRUE;
-      }
-      break;
-    default: break;
+  // A click in the tree tells whether the user left the desktop item, which
+  // decides how the next folder path is recorded.
+  if (header->idFrom == IDC_SEL_TREE && header->code == NM_CLICK) {
+    m_tree.m_awayFromDesktop = !m_tree.IsDesktopItem(m_tree.GetSelectedItem());
+    *result = 0;
+    return TRUE;
   }
-  return CDialog::OnNotify(header, result);
+  return CSelectionDlg::OnNotify(header, result);
 }

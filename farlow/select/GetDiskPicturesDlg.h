@@ -11,11 +11,10 @@
 #include <vector>
 
 #include "farlow/select/FinderControls.h"
-#include "farlow/select/ThumbnailStatic.h"
-#include "framework/Dialog.h"
+#include "farlow/select/SelectionDlg.h"
 #include "norrik/Norrik.h"
 
-class CGetDiskPicturesDlg : public CDialog {
+class CGetDiskPicturesDlg : public CSelectionDlg {
  public:
   // `camera` is copied; it only serves to decode thumbnails (no camera needed).
   CGetDiskPicturesDlg(CWnd* parent, const NrkCameraBlock* camera);
@@ -29,10 +28,8 @@ class CGetDiskPicturesDlg : public CDialog {
   std::vector<std::string> m_paths;
   std::vector<std::string> m_folderLabels;
   bool m_showExtensions = true;  // the entries showed extensions (in and out)
-  bool m_showThumbnail = false;  // Show Thumbnail (in and out)
 
-  CButton m_ok, m_removeAll, m_remove, m_add, m_showThumbnailBox;
-  CThumbnailStatic m_thumbnail;
+  // The controls the base does not hold.
   CPTLListCtrl m_selected;
   CFinderListCtrl m_source;  // its m_filter is set by the caller
   CFinderTreeCtrl m_tree;    // its m_target is set by the caller; m_currentFolder read back
@@ -56,20 +53,22 @@ class CGetDiskPicturesDlg : public CDialog {
   // 1 when the path with the filter's extension is a picture file; `found` is that path.
   virtual int ResolveWithExtension(const std::string& path, std::string& found, const std::string& entry);
   // Adds the source list's selected entries.
-  virtual void AddSelection();
+  void AddSelection() override;
 
   BOOL OnInitDialog() override;
-  void DoDataExchange(CDataExchange& dx) override;
-  BOOL OnCommand(UINT id, UINT code, HWND control) override;
+  // The tree's clicks, besides what the base routes.
   BOOL OnNotify(NMHDR* header, LRESULT* result) override;
 
+ protected:
+  void ForgetChosen(int index) override;
+  void ForgetAllChosen() override;
+  void OnShowThumbnail() override;
+  void OnSourceClick() override;
+  void OnSourceDoubleClick() override;
+  void OnSelectedClick() override;
+  DWORD HelpContext() const override;
+
  private:
-  void OnRemove();
-  void OnRemoveAll();
-  void OnToggleThumbnail();
-  void OnSourceClick();
-  void OnSelectedClick();
-  void OnSourceDoubleClick();
   void AddFolder(const std::string& folderPath, const std::string& folderName);
 
   HICON m_bigIcon = nullptr, m_smallIcon = nullptr;  // shared, never destroyed here
