@@ -6,7 +6,8 @@ set(CAMFN_PURE_SOURCES ${CAMFN_DIR}/CameraFunctionRules.cpp)
 
 if(TAMBER_WIN32)
   target_sources(farlow_core PRIVATE ${CAMFN_PURE_SOURCES}
-    ${CAMFN_DIR}/CameraFunctionsDlg.cpp ${CAMFN_DIR}/CmLCD.cpp ${CAMFN_DIR}/CmOther.cpp)
+    ${CAMFN_DIR}/CameraFunctionsDlg.cpp ${CAMFN_DIR}/CameraPages.cpp
+    ${CAMFN_DIR}/StatusPage.cpp ${CAMFN_DIR}/SettingsPage.cpp ${CAMFN_DIR}/AlbumPage.cpp)
 
   # The rules' tables, also under wine.
   tamber_win_test(farlow_camfn_rules_win_tests ${CAMFN_DIR}/tests/CameraFunctionRulesTests.cpp)

@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <new>
 
-#include "farlow/core/AcquireApp.h"
 #include "farlow/core/CameraConnection.h"
 #include "hestrum/ResourceIds.h"
 
@@ -17,11 +16,6 @@ bool CameraHoldsPictures(const CCameraConnection* c) {
   return c && c->m_status48 && (c->m_status48->picturesInMemory > 0 || c->m_status48->picturesOnCard > 0);
 }
 }  // namespace
-
-CCameraConnection* CameraFunctionsConnection() {
-  CAcquireApp* app = CAcquireApp::Current();
-  return app ? app->m_connection : nullptr;
-}
 
 // ---- The sheet ---------------------------------------------------------------
 

@@ -3,18 +3,18 @@
 #pragma once
 #include <windows.h>
 
-#include "farlow/camfn/CmPages.h"
+#include "farlow/camfn/CameraPages.h"
 #include "framework/Dialog.h"
 #include "framework/PropertySheet.h"
 
-class CCmSheet : public CPropertySheet {
+class CCmSheet : public CPropertySheet, public CCameraPagesHost {
  public:
   CCmSheet(CWnd* host, char* albumNames);
 
   // New album names reach the status page, which shows them in its list.
-  virtual int16_t RefreshAlbums(const char* names);
+  int16_t RefreshAlbums(const char* names) override;
   // The status page reloads the connection's records.
-  virtual void RefreshStatus();
+  void RefreshStatus() override;
   virtual void AddControlParent();
   // Gives every tab the same width.
   virtual void LayoutTabs();

@@ -1,10 +1,10 @@
-// The status LCD page: the settings the camera's status display shows, and a
-// live imitation of that display put together from parts of six bitmaps.
+// The camera functions' status page (CCmLCD, after the camera's liquid
+// crystal status display): the settings that display shows, and a live
+// imitation of the display put together from parts of six bitmaps.
 #include <algorithm>
 #include <cstring>
 
-#include "farlow/camfn/CameraFunctionsDlg.h"
-#include "farlow/camfn/CmPages.h"
+#include "farlow/camfn/CameraPages.h"
 #include "farlow/core/CameraConnection.h"
 #include "farlow/core/PictureInfo.h"
 #include "framework/Module.h"

@@ -1,8 +1,11 @@
-// The three pages of the camera functions sheet: the status display and its
-// settings (CCmLCD), the other settings with the clock and the user name
-// (CCmOther), and the album names (CCmAlbum). Each page edits copies of the
-// camera connection's records and writes them back only with its own
-// Update Camera or Upload button.
+// The three pages of the Camera Functions window's sheet (the CCm classes,
+// "camera functions" pages): the status display and its settings (CCmLCD,
+// StatusPage.cpp), the other settings with the clock and the user name
+// (CCmOther, SettingsPage.cpp), and the album names (CCmAlbum,
+// AlbumPage.cpp). Each page edits copies of the camera connection's records
+// and writes them back only with its own Update Camera or Upload button;
+// what the other pages must learn of it goes through the sheet that holds
+// them, as a CCameraPagesHost.
 #pragma once
 #include <windows.h>
 
@@ -14,7 +17,19 @@
 #include "norrik/Norrik.h"
 
 class CCameraConnection;
-class CCmSheet;
+
+// What a page asks of the sheet that holds it, after it changed the camera.
+class CCameraPagesHost {
+ public:
+  // New album names reach the status page, which shows them in its list;
+  // the camera's answer to setting the active album again.
+  virtual int16_t RefreshAlbums(const char* names) = 0;
+  // The status page reloads the connection's records.
+  virtual void RefreshStatus() = 0;
+
+ protected:
+  ~CCameraPagesHost() = default;
+};
 
 // The album-name buffer: eight 15-byte names.
 constexpr size_t kAlbumNamesSize = NRK_AVAILABLE_ALBUMS * NRK_ALBUM_NAME_SIZE;
