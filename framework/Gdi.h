@@ -162,11 +162,17 @@ class CSelectObject {
   HGDIOBJ m_previous;
 };
 
-// Selects (and optionally realises) a palette for the life of the scope.
+// Selects a palette into a device context for the life of the scope, and
+// selects back the one it replaced; a null palette or DC selects nothing.
+// Realised at once with kRealise, or later with Realize().
 class CSelectPalette {
  public:
+  static constexpr struct RealiseTag {} kRealise{};
+
   CSelectPalette(HDC dc, HPALETTE palette, BOOL background = FALSE)
       : m_dc(dc), m_background(background), m_previous(dc && palette ? ::SelectPalette(dc, palette, background) : nullptr) {}
+  // Selects the palette as the foreground palette and realises it.
+  CSelectPalette(HDC dc, HPALETTE palette, RealiseTag) : CSelectPalette(dc, palette, FALSE) { Realize(); }
   CSelectPalette(const CSelectPalette&) = delete;
   CSelectPalette& operator=(const CSelectPalette&) = delete;
   ~CSelectPalette() {

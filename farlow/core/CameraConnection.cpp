@@ -133,14 +133,9 @@ BOOL CCameraConnection::CreateFontFromSpec(CFont& font, const std::string& face,
   return font.CreateFontIndirect(lf);
 }
 
-HPALETTE CCameraConnection::SelectPaletteIntoDC(HDC dc) {
-  if (!m_paletteDisplay || !m_palette.m_created || !dc) return nullptr;
-  HPALETTE previous = ::SelectPalette(dc, m_palette, FALSE);
-  ::RealizePalette(dc);
-  return previous;
+HPALETTE CCameraConnection::DisplayPalette() const {
+  return m_paletteDisplay && m_palette.m_created ? m_palette.GetSafeHandle() : nullptr;
 }
-
-HPALETTE CCameraConnection::SelectPalette(CDC& dc) { return SelectPaletteIntoDC(dc.GetSafeHdc()); }
 
 void CCameraConnection::Wait(DWORD milliseconds) {
   const DWORD start = timeGetTime();

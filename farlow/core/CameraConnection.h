@@ -55,8 +55,9 @@ class CCameraConnection : public CObject {
 
   virtual BOOL CreateFontFromSpec(CFont& font, const std::string& face, const char* spec, size_t length);
   virtual void FreeDriverRecords();
-  virtual HPALETTE SelectPaletteIntoDC(HDC dc);
-  virtual HPALETTE SelectPalette(CDC& dc);
+  // The palette pictures are drawn with (select it with CSelectPalette), or
+  // null on a display without palette.
+  HPALETTE DisplayPalette() const;
   virtual void Wait(DWORD milliseconds);
   virtual void SetProgressText(const std::string& text, int32_t kind, CThumbnailPicture* source);
   virtual void LoadSettings(SettingsRecord& record);

@@ -327,9 +327,8 @@ HBITMAP CFullPicture::CopyBitmap(HDC dc, HBITMAP bitmap) {
     if (copy) {
       CSelectObject target(to, copy);
       CCameraConnection* c = Connection();
-      HPALETTE previous = c ? c->SelectPaletteIntoDC(to) : nullptr;
+      CSelectPalette palette(to, c ? c->DisplayPalette() : nullptr, CSelectPalette::kRealise);
       ::BitBlt(to, 0, 0, bm.bmWidth, bm.bmHeight, from, 0, 0, SRCCOPY);
-      if (previous) ::SelectPalette(to, previous, FALSE);
     }
   }
   if (copy) {

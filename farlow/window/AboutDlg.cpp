@@ -39,10 +39,10 @@ void CAboutDlg::PaintLogo(HDC dc) {
   CMemoryDC memory(dc);
   CSelectObject bitmap(memory, m_hLogo);
   CAcquireApp* app = CAcquireApp::Current();
-  HPALETTE previous = app && app->m_connection ? app->m_connection->SelectPaletteIntoDC(dc) : nullptr;
+  CSelectPalette palette(dc, app && app->m_connection ? app->m_connection->DisplayPalette() : nullptr,
+                         CSelectPalette::kRealise);
   ::StretchBlt(dc, r.left, r.top, r.right - r.left, r.bottom - r.top, memory, 0, 0, logo.bmWidth, logo.bmHeight,
                SRCCOPY);
-  if (previous) ::SelectPalette(dc, previous, FALSE);
 }
 
 void CAboutDlg::OnPaint() {

@@ -337,10 +337,9 @@ void CAcquireDlg::PaintSinglePicture(HDC dc) {
     return;
   }
   CSelectObject selected(memory, bitmap);
-  HPALETTE previous = c ? c->SelectPaletteIntoDC(dc) : nullptr;
+  CSelectPalette palette(dc, c ? c->DisplayPalette() : nullptr, CSelectPalette::kRealise);
   CStretchMode mode(dc, COLORONCOLOR);
   ::StretchBlt(dc, r.left, r.top, r.right - r.left, r.bottom - r.top, memory, 0, 0, bw, bh, SRCCOPY);
-  if (previous) ::SelectPalette(dc, previous, FALSE);
 }
 
 void CAcquireDlg::GetLogoSize() {
@@ -406,11 +405,10 @@ HCURSOR CAcquireDlg::OnQueryDragIcon() { return reinterpret_cast<HCURSOR>(m_hIco
 BOOL CAcquireDlg::OnQueryNewPalette() {
   CCameraConnection* c = Connection();
   CClientDC dc(m_hWnd);
-  HPALETTE previous = c ? c->SelectPaletteIntoDC(dc) : nullptr;
-  if (!previous) return FALSE;
+  CSelectPalette palette(dc, c ? c->DisplayPalette() : nullptr, CSelectPalette::kRealise);
+  if (!palette.Selected()) return FALSE;
   ::SetActiveWindow(m_hWnd);
   InvalidatePane(TRUE);
-  ::SelectPalette(dc, previous, FALSE);
   return TRUE;
 }
 

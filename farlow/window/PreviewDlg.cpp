@@ -12,11 +12,10 @@ static_assert(kScrollLineUp == SB_LINEUP && kScrollLineDown == SB_LINEDOWN && kS
               kScrollThumbTrack == SB_THUMBTRACK && kScrollTop == SB_TOP && kScrollBottom == SB_BOTTOM);
 
 namespace {
-// The shared palette of the camera connection selected into dc: the previous
-// palette, or none on a display without palette.
-HPALETTE SelectSharedPalette(HDC dc) {
+// The camera connection's palette, or none on a display without palette.
+HPALETTE SharedPalette() {
   CAcquireApp* app = CAcquireApp::Current();
-  return app && app->m_connection ? app->m_connection->SelectPaletteIntoDC(dc) : nullptr;
+  return app && app->m_connection ? app->m_connection->DisplayPalette() : nullptr;
 }
 }  // namespace
 
@@ -123,7 +122,7 @@ void CPreviewDlg::PaintView(HDC dc) {
   if (!m_picture || !m_picture->m_bitmap) return;
   CMemoryDC memory(dc);
   CSelectObject bitmap(memory, m_picture->m_bitmap);
-  HPALETTE previous = SelectSharedPalette(dc);
+  CSelectPalette palette(dc, SharedPalette(), CSelectPalette::kRealise);
   if (m_viewMode == 1) {
     const PreviewBlit b = PreviewActualSizeBlit(m_view, m_picture->m_width, m_picture->m_height, m_hMax, m_vMax,
                                                 m_hOffset, m_vOffset);
@@ -134,7 +133,6 @@ void CPreviewDlg::PaintView(HDC dc) {
     ::StretchBlt(dc, r.left, r.top, r.Width(), r.Height(), memory, 0, 0, m_picture->m_width, m_picture->m_height,
                  SRCCOPY);
   }
-  if (previous) ::SelectPalette(dc, previous, FALSE);
 }
 
 void CPreviewDlg::OnPaint() {
@@ -152,10 +150,9 @@ LRESULT CPreviewDlg::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
 
 BOOL CPreviewDlg::OnQueryNewPalette() {
   CClientDC dc(m_hWnd);
-  HPALETTE previous = SelectSharedPalette(dc);
-  if (!previous) return FALSE;
+  CSelectPalette palette(dc, SharedPalette(), CSelectPalette::kRealise);
+  if (!palette.Selected()) return FALSE;
   ::SetActiveWindow(m_hWnd);
   InvalidateView(TRUE);
-  ::SelectPalette(dc, previous, FALSE);
   return TRUE;
 }

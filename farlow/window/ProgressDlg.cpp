@@ -128,12 +128,12 @@ void CProgressDlg::OnPaint() {
   CMemoryDC memory(dc);
   CSelectObject bitmap(memory, picture->m_bitmap);
   CAcquireApp* app = CAcquireApp::Current();
-  HPALETTE previous = app && app->m_connection ? app->m_connection->SelectPaletteIntoDC(dc) : nullptr;
+  CSelectPalette palette(dc, app && app->m_connection ? app->m_connection->DisplayPalette() : nullptr,
+                         CSelectPalette::kRealise);
   BITMAP bm{};
   ::GetObjectA(picture->m_bitmap, sizeof bm, &bm);
   ::StretchBlt(dc, r.left, r.top, r.right - r.left, r.bottom - r.top, memory, 0, 0, bm.bmWidth, bm.bmHeight,
                SRCCOPY);
-  if (previous) ::SelectPalette(dc, previous, FALSE);
 }
 
 int OpenProgress(CWnd* window, const std::string& caption, const std::string& message) {

@@ -125,9 +125,8 @@ int DrawThumbnailCell(HDC dc, CThumbnailPicture* picture, int slot, int x, int y
   CMemoryDC memory(dc);
   if (memory.GetSafeHdc() && picture->m_bitmap) {
     CSelectObject bitmap(memory, picture->m_bitmap);
-    HPALETTE previous = c ? c->SelectPaletteIntoDC(memory) : nullptr;
+    CSelectPalette palette(memory, c ? c->DisplayPalette() : nullptr, CSelectPalette::kRealise);
     ::BitBlt(dc, place.left, place.top, place.right - place.left, place.bottom - place.top, memory, 0, 0, SRCCOPY);
-    if (previous) ::SelectPalette(memory, previous, FALSE);
   }
   return 0;
 }

@@ -297,6 +297,33 @@ TEST_F(Framework, GdiWrappersFreeWhatTheyCreatedAndRestoreSelections) {
     EXPECT_NE(::GetStretchBltMode(dc), mode);
   }
   EXPECT_EQ(::GetStretchBltMode(dc), mode);
+
+  // A palette selection, realised at once or not, gives the DC its previous
+  // palette back; a null palette selects nothing and restores nothing.
+  struct {  // a LOGPALETTE of two entries
+    WORD version, count;
+    PALETTEENTRY entries[2];
+  } log{0x300, 2, {{10, 20, 30, 0}, {40, 50, 60, 0}}};
+  HPALETTE palette = ::CreatePalette(reinterpret_cast<LOGPALETTE*>(&log));
+  ASSERT_TRUE(palette);
+  HGDIOBJ originalPalette = ::GetCurrentObject(dc, OBJ_PAL);
+  {
+    CSelectPalette select(dc, palette, CSelectPalette::kRealise);
+    EXPECT_TRUE(select.Selected());
+    EXPECT_EQ(::GetCurrentObject(dc, OBJ_PAL), palette);
+  }
+  EXPECT_EQ(::GetCurrentObject(dc, OBJ_PAL), originalPalette);
+  {
+    CSelectPalette select(dc, palette);
+    EXPECT_EQ(::GetCurrentObject(dc, OBJ_PAL), palette);
+    {
+      CSelectPalette none(dc, nullptr, CSelectPalette::kRealise);
+      EXPECT_FALSE(none.Selected());
+    }
+    EXPECT_EQ(::GetCurrentObject(dc, OBJ_PAL), palette);
+  }
+  EXPECT_EQ(::GetCurrentObject(dc, OBJ_PAL), originalPalette);
+  ::DeleteObject(palette);
 }
 
 TEST_F(Framework, HelpGoesThroughTheApplicationObject) {
