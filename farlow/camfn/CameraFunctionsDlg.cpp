@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <new>
 
-#include "farlow/core/AcquireApp.h"
+#include "farlow/core/AcquireHost.h"
 #include "farlow/core/CameraConnection.h"
 #include "hestrum/ResourceIds.h"
 
@@ -19,7 +19,7 @@ bool CameraHoldsPictures(const CCameraConnection* c) {
 }  // namespace
 
 CCameraConnection* CameraFunctionsConnection() {
-  CAcquireApp* app = CAcquireApp::Current();
+  CAcquireHost* app = CAcquireHost::Current();
   return app ? app->m_connection : nullptr;
 }
 

@@ -9,14 +9,12 @@
 #include <cstring>
 #include <new>
 
-#include "farlow/core/AcquireApp.h"
+#include "farlow/core/AcquireHost.h"
 #include "farlow/core/AcquireWindowBase.h"
 #include "farlow/core/DriverApi.h"
-#include "farlow/core/ErrorReport.h"
-#include "farlow/core/Notices.h"
+#include "farlow/core/UserInterface.h"
 #include "farlow/core/WaitCursor.h"
 #include "farlow/core/imaging/OlderFiles.h"
-#include "farlow/window/ProgressDlg.h"
 #include "diag/DiagLog.h"
 #include "framework/Module.h"
 #include "hestrum/ResourceIds.h"
@@ -104,8 +102,13 @@ void CCameraConnection::FreeDriverRecords() {
 }
 
 CAcquireWindowBase* CCameraConnection::AcquireWindow() {
-  CAcquireApp* app = CAcquireApp::Current();
+  CAcquireHost* app = CAcquireHost::Current();
   return app ? app->m_acquireWindow : nullptr;
+}
+
+CUserInterface& CCameraConnection::User() {
+  CAcquireHost* app = CAcquireHost::Current();
+  return app ? app->User() : NoUserInterface();
 }
 
 // ---- Settings, fonts, palette, GDI ---------------------------------------
@@ -155,7 +158,7 @@ void CCameraConnection::SetProgressText(const std::string& text, int32_t kind, C
 
 BOOL CCameraConnection::InitGdi(CWnd* window) {
   if (m_recordsFailed) {
-    InfoBox(window, "", AfxLoadString(IDS_MSG_INSUFFICIENT_MEMORY));
+    User().InfoBox(window, "", AfxLoadString(IDS_MSG_INSUFFICIENT_MEMORY));
     return FALSE;
   }
   {
@@ -286,7 +289,7 @@ int16_t CCameraConnection::ParseIdentity(const std::vector<std::string>* list, i
   return ::ParseIdentity(list ? *list : m_identities, index, AfxLoadString(IDS_NO_ALBUM), identity);
 }
 
-int16_t CCameraConnection::ReportError(CWnd* window, int16_t code) { return ::ReportError(window, code); }
+int16_t CCameraConnection::ReportError(CWnd* window, int16_t code) { return User().ReportError(window, code); }
 
 uint8_t* CCameraConnection::ReadFile(const std::string& path, size_t& size) {
   size = 0;
@@ -371,14 +374,14 @@ int16_t CCameraConnection::Open(BOOL noCamera) {
     rc = Nrk().OpenDriver(&version, m_driver);
     if (!rc) m_state = kDriverOpen;
   }
-  CNoticeDlg* notice = nullptr;
+  std::unique_ptr<CUserNotice> notice;
   if (!rc && m_state == kDriverOpen) {
     if (noCamera) {
       m_camera->mode = NRK_MODE_NO_CAMERA;
       rc = Nrk().OpenCamera(m_camera);
       if (!rc) m_state = kDriverNoCamera;
     } else {
-      if (!m_quiet) notice = CNoticeDlg::Show(IDD_CONNECTING);
+      if (!m_quiet) notice = User().ShowNotice(IDD_CONNECTING);
       m_camera->mode = NRK_MODE_CAMERA;
       m_camera->port = m_current.ComPort;
       m_camera->speed = m_current.BaudRate;
@@ -396,7 +399,7 @@ int16_t CCameraConnection::Open(BOOL noCamera) {
   }
   if (!rc) rc = ApplyDisplaySettings(0);
   if (notice) {
-    notice->Close();
+    notice.reset();
     ReadImageProcessing();
   }
   return rc;
@@ -600,7 +603,7 @@ int32_t CCameraConnection::Progress(int32_t phase, int32_t percent, int32_t part
 
 int32_t __stdcall ConnectionProgress(int32_t phase, int32_t percent, int32_t part, int32_t kind) {
   try {
-    CAcquireApp* app = CAcquireApp::Current();
+    CAcquireHost* app = CAcquireHost::Current();
     CCameraConnection* connection = app ? app->m_connection : nullptr;
     CAcquireWindowBase* window = CCameraConnection::AcquireWindow();
     if (!window) return connection && connection->m_quiet ? 1 : 0;
@@ -622,32 +625,28 @@ int32_t __stdcall ConnectionProgress(int32_t phase, int32_t percent, int32_t par
         phase = NRK_PROGRESS_STEP;
       }
     }
-    if (CProgressDlg* dlg = app->m_progressWindow; dlg && newTitle) {
-      dlg->SetCaptionText(title);
-      if (!second.empty()) dlg->SetMessageText(second);
-    }
+    CUserInterface& user = CCameraConnection::User();
+    if (newTitle) user.RetitleProgress(title, second);
     switch (phase) {
       case NRK_PROGRESS_START:
-        OpenProgress(window, title, second);
+        user.OpenProgress(window, title, second);
         return 1;
       case NRK_PROGRESS_STEP: {
-        CProgressDlg* dlg = app->m_progressWindow;
-        if (!dlg) return 0;
-        if (kind == kProgressThumbnails) dlg->ShowThumbnail();
-        dlg->SetPos(percent);
-        if (dlg->IsCanceled()) {
+        const int step = user.StepProgress(percent, kind == kProgressThumbnails);
+        if (step == 0) return 0;
+        if (step < 0) {
           if (kind == kProgressTransferCamera || kind == kProgressTransferNative)
             window->SetStatus(IDS_STATUS_TRANSFER_CANCELED);
-          CloseProgress(window, FALSE, percent);
+          user.CloseProgress(window, FALSE, percent);
           return 0;
         }
         return 1;
       }
       case NRK_PROGRESS_DONE:
-        CloseProgress(window, TRUE, percent);
+        user.CloseProgress(window, TRUE, percent);
         return 1;
       case NRK_PROGRESS_FAILED:
-        CloseProgress(window, FALSE, percent);
+        user.CloseProgress(window, FALSE, percent);
         return 1;
       default:
         return 0;

@@ -25,6 +25,7 @@
 
 class CWnd;
 class CAcquireWindowBase;
+class CUserInterface;
 
 // Open state of driver and camera.
 enum ConnectionState : int32_t { kClosed = 0, kDriverOpen = 1, kCameraOpen = 2, kDriverNoCamera = 3 };
@@ -138,6 +139,8 @@ class CCameraConnection : public CObject {
   const fw::ProfileFile& SettingsFile() const { return m_settingsFile; }
   // The acquire window while it exists.
   static CAcquireWindowBase* AcquireWindow();
+  // The user interface of the application object (the silent one without it).
+  static CUserInterface& User();
   // Calls the progress function as the driver does, for the connection's own loops.
   int32_t Progress(int32_t phase, int32_t percent, int32_t part = 0);
 

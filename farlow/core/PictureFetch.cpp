@@ -12,10 +12,8 @@
 #include "farlow/core/AcquireWindowBase.h"
 #include "farlow/core/CameraConnection.h"
 #include "farlow/core/DriverApi.h"
-#include "farlow/core/Notices.h"
+#include "farlow/core/UserInterface.h"
 #include "farlow/core/WaitCursor.h"
-#include "farlow/select/GetCameraPicturesDlg.h"
-#include "farlow/select/GetDiskPicturesDlg.h"
 #include "framework/Module.h"
 #include "hestrum/ResourceIds.h"
 
@@ -106,43 +104,19 @@ int16_t CCameraConnection::GetNativePictureInfo(const PictureIdentity* identity,
 INT_PTR CCameraConnection::RunCameraPicturesDialog(CWnd* owner, bool erase, CameraDialogChoices& choices,
                                                    std::vector<CameraPictureEntry>& chosen) {
   if (!m_camera || !m_status60) return -1;  // no open camera to read
-  CGetCameraPicturesDlg dialog(owner, *m_camera, *m_status60);
-  dialog.m_erase = erase ? 1 : 0;
-  dialog.m_memoryType = choices.memoryType;
-  dialog.m_album = choices.album;
-  dialog.m_showThumbnail = choices.showThumbnail;
-  const INT_PTR answer = dialog.DoModal();
-  if (answer == IDOK) {
-    chosen = std::move(dialog.m_chosen);
-    choices = {dialog.m_memoryType, dialog.m_album, dialog.m_showThumbnail != FALSE};
-  }
-  return answer;
+  return User().ChooseCameraPictures(owner, erase, *m_camera, *m_status60, choices, chosen);
 }
 
 INT_PTR CCameraConnection::RunDiskPicturesDialog(CWnd* owner, const std::string& filter, DiskDialogChoices& choices,
                                                  std::vector<std::string>& paths) {
-  CGetDiskPicturesDlg dialog(owner, m_camera);
-  dialog.m_source.m_filter = filter;
-  dialog.m_tree.m_target = choices.previousPath;
-  dialog.m_tree.m_currentFolder = choices.previousPath;
-  dialog.m_showThumbnail = choices.showThumbnail;
-  dialog.m_showExtensions = choices.showFileExt;
-  const INT_PTR answer = dialog.DoModal();
-  if (answer == IDOK) {
-    paths = dialog.m_paths;
-    choices.previousPath = dialog.m_tree.m_currentFolder;
-    choices.showThumbnail = dialog.m_showThumbnail;
-    choices.showFileExt = dialog.m_showExtensions;
-  }
-  return answer;
+  return User().ChooseDiskPictures(owner, m_camera, filter, choices, paths);
 }
 
 int16_t CCameraConnection::GetPictures(CAcquireWindowBase* window, int mode) {
   if (!window) window = AcquireWindow();
   if (!window) return NRK_ERR_PARAM;
   if (window->HasDisplayedPictures()) {
-    CDiscardWarningDlg warning(window);
-    if (warning.DoModal() != IDOK) return kErrUserCancelled;
+    if (!User().ConfirmDiscard(window)) return kErrUserCancelled;
     window->ClearDisplay();
   }
   int16_t rc = EnsureOpen(TRUE, mode == kGetFromDisk);

@@ -11,8 +11,7 @@
 #include "farlow/core/AcquireWindowBase.h"
 #include "farlow/core/CameraConnection.h"
 #include "farlow/core/DriverApi.h"
-#include "farlow/core/ErrorReport.h"
-#include "farlow/core/Notices.h"
+#include "farlow/core/UserInterface.h"
 #include "farlow/core/WaitCursor.h"
 #include "framework/Module.h"
 #include "hestrum/ResourceIds.h"
@@ -38,7 +37,7 @@ int16_t CCameraConnection::FetchAlbumTable(int memoryType, std::vector<NrkAlbumE
 int16_t CCameraConnection::TakePicture(PictureIdentity* identity) {
   if (!identity || m_recordsFailed) return NRK_ERR_NO_MEMORY;
   CWaitCursor wait;
-  CNoticeDlg* notice = m_quiet ? nullptr : CNoticeDlg::Show(IDD_TAKING_PICTURE);
+  std::unique_ptr<CUserNotice> notice = m_quiet ? nullptr : User().ShowNotice(IDD_TAKING_PICTURE);
   const BOOL card = m_status60->cardInUse != 0;
   ThumbnailInfo ti{};
   ExtendedInfo ext{};
@@ -48,7 +47,7 @@ int16_t CCameraConnection::TakePicture(PictureIdentity* identity) {
   if (!rc) rc = GetStatus();
   if (!rc) rc = IdentifyNewPicture(*identity, card, &ext);
   if (rc == NRK_ERR_PARAM) rc = NRK_ERR_LINE_CUT;
-  if (notice) notice->Close();
+  notice.reset();
   return rc;
 }
 
@@ -98,11 +97,7 @@ int16_t CCameraConnection::LocatePicture(const PictureIdentity& identity, int16_
   return 0;
 }
 
-int CCameraConnection::AskEraseConfirmation(CWnd* owner, size_t count) {
-  return AskBox(owner, AfxLoadString(IDS_CAPTION_CONFIRMATION),
-                AfxLoadString(count == 1 ? IDS_ASK_ERASE_ONE : IDS_ASK_ERASE_MANY),
-                MB_OKCANCEL | MB_ICONQUESTION | MB_DEFBUTTON2);
-}
+int CCameraConnection::AskEraseConfirmation(CWnd* owner, size_t count) { return User().ConfirmErase(owner, count); }
 
 int16_t CCameraConnection::ErasePictures(CWnd* window, BOOL confirm) {
   const bool neutral = SetPictureProcessing(1, 0, 0, 1.0, 1.0, 1.0) == 0;
@@ -156,9 +151,9 @@ int16_t CCameraConnection::EraseList(CWnd* window, const std::vector<std::string
   CWaitCursor wait;
   CAcquireWindowBase* acquire = AcquireWindow();
   if (GetStatus() == 0 && removed && acquire) {
-    CNoticeDlg* notice = CNoticeDlg::Show(IDD_UPDATING);
+    std::unique_ptr<CUserNotice> notice = User().ShowNotice(IDD_UPDATING);
     acquire->RefreshPictureNumbers();
-    if (notice) notice->Close();
+    notice.reset();
   }
   return rc;
 }

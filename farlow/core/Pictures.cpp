@@ -6,12 +6,12 @@
 #include <memory>
 #include <new>
 
-#include "farlow/core/AcquireApp.h"
+#include "farlow/core/AcquireHost.h"
 #include "farlow/core/AcquireWindowBase.h"
 #include "farlow/core/CameraConnection.h"
 #include "farlow/core/WaitCursor.h"
+#include "farlow/core/UserInterface.h"
 #include "farlow/core/imaging/Imaging.h"
-#include "farlow/window/ProgressDlg.h"
 #include "framework/Wnd.h"
 
 namespace {
@@ -20,7 +20,7 @@ using Buffer = std::unique_ptr<uint8_t[]>;
 Buffer NewBuffer(size_t n) { return Buffer(new (std::nothrow) uint8_t[n]()); }
 
 CCameraConnection* Connection() {
-  CAcquireApp* app = CAcquireApp::Current();
+  CAcquireHost* app = CAcquireHost::Current();
   return app ? app->m_connection : nullptr;
 }
 
@@ -284,7 +284,7 @@ int16_t CFullPicture::Render(HDC dc, BOOL colour, const PictureInfo* info, const
   }
   // A camera picture's fetch opened the progress dialog; a failed decode
   // must not leave it up.
-  if (rc && (kind & 1)) CloseProgress(CCameraConnection::AcquireWindow(), FALSE, 50);
+  if (rc && (kind & 1)) CCameraConnection::User().CloseProgress(CCameraConnection::AcquireWindow(), FALSE, 50);
   return rc;
 }
 

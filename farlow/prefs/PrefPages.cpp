@@ -2,7 +2,7 @@
 #include "farlow/prefs/PrefPages.h"
 
 #include "farlow/core/CameraConnection.h"
-#include "farlow/core/ErrorReport.h"
+#include "farlow/core/UserInterface.h"
 #include "farlow/prefs/PrefRules.h"
 #include "framework/Module.h"
 #include "hestrum/ResourceIds.h"
@@ -145,7 +145,7 @@ void CPrefDisplay::OnApplyButton() {
     m_values = check.values;
     return;
   }
-  InfoBox(this, AfxLoadString(IDS_CAPTION_OUT_OF_RANGE), AfxLoadString(prefs::OutOfRangeMessageFor(check.errorField)));
+  CCameraConnection::User().InfoBox(this, AfxLoadString(IDS_CAPTION_OUT_OF_RANGE), AfxLoadString(prefs::OutOfRangeMessageFor(check.errorField)));
   ::SetFocus(GetDlgItem(kDisplayEdits[check.errorField]));
 }
 

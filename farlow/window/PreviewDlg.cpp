@@ -1,7 +1,8 @@
 // The Preview dialog.
 #include "farlow/window/PreviewDlg.h"
 
-#include "farlow/core/AcquireApp.h"
+#include "farlow/core/AcquireHost.h"
+#include "farlow/core/CameraConnection.h"
 #include "farlow/core/Pictures.h"
 #include "framework/Gdi.h"
 #include "framework/Module.h"
@@ -15,7 +16,7 @@ namespace {
 // The shared palette of the camera connection selected into dc: the previous
 // palette, or none on a display without palette.
 HPALETTE SelectSharedPalette(HDC dc) {
-  CAcquireApp* app = CAcquireApp::Current();
+  CAcquireHost* app = CAcquireHost::Current();
   return app && app->m_connection ? app->m_connection->SelectPaletteIntoDC(dc) : nullptr;
 }
 }  // namespace

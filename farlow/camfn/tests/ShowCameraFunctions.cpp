@@ -15,7 +15,7 @@
 
 #include "testing/ScreenshotTimer.h"
 #include "farlow/camfn/CameraFunctionsDlg.h"
-#include "farlow/core/AcquireApp.h"
+#include "farlow/app/AcquireApp.h"
 #include "farlow/core/CameraConnection.h"
 #include "hestrum/ResourceIds.h"
 
