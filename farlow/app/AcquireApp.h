@@ -33,6 +33,7 @@ class CAcquireApp : public CWinApp, public CAcquireHost {
   // The application object of this module, or null.
   static CAcquireApp* Current();
 
+  CPictureOwner* PictureOwner() override { return m_connection; }
   void AcquireWindowGone(CAcquireWindowBase* window) override;
 
   // The windows' user interface; m_user points at it unless a test gives its own.

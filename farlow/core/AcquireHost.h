@@ -5,6 +5,7 @@
 #pragma once
 class CAcquireWindowBase;
 class CCameraConnection;
+class CPictureOwner;
 class CUserInterface;
 
 class CAcquireHost {
@@ -19,6 +20,8 @@ class CAcquireHost {
 
   // The user interface, or the silent one while none is set.
   CUserInterface& User();
+  // The connection as the pictures see it (m_connection), or null.
+  virtual CPictureOwner* PictureOwner() = 0;
   // The acquire window is going: the host forgets it.
   virtual void AcquireWindowGone(CAcquireWindowBase* window);
 

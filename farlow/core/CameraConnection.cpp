@@ -106,6 +106,10 @@ CAcquireWindowBase* CCameraConnection::AcquireWindow() {
   return app ? app->m_acquireWindow : nullptr;
 }
 
+void CCameraConnection::CloseFailedProgress() {
+  User().CloseProgress(AcquireWindow(), FALSE, 50);
+}
+
 CUserInterface& CCameraConnection::User() {
   CAcquireHost* app = CAcquireHost::Current();
   return app ? app->User() : NoUserInterface();

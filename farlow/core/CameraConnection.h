@@ -48,7 +48,7 @@ constexpr int16_t kErrUserCancelled = -1100;
 constexpr int16_t kErrNoPictures = -1101;
 constexpr int16_t kErrUnreadableFile = -1108;
 
-class CCameraConnection : public CObject {
+class CCameraConnection : public CObject, public CPictureOwner {
  public:
   // settingsFile names the settings file; tests give their own name.
   explicit CCameraConnection(std::string settingsFile = kSettingsFileName);
@@ -56,10 +56,10 @@ class CCameraConnection : public CObject {
 
   virtual BOOL CreateFontFromSpec(CFont& font, const std::string& face, const char* spec, size_t length);
   virtual void FreeDriverRecords();
-  virtual HPALETTE SelectPaletteIntoDC(HDC dc);
+  HPALETTE SelectPaletteIntoDC(HDC dc) override;
   virtual HPALETTE SelectPalette(CDC& dc);
   virtual void Wait(DWORD milliseconds);
-  virtual void SetProgressText(const std::string& text, int32_t kind, CThumbnailPicture* source);
+  void SetProgressText(const std::string& text, int32_t kind, CThumbnailPicture* source) override;
   virtual void LoadSettings(SettingsRecord& record);
   virtual void SaveSettings(const SettingsRecord& record);
   virtual BOOL InitGdi(CWnd* window);
@@ -100,9 +100,9 @@ class CCameraConnection : public CObject {
   virtual int16_t GetConfig();
   virtual int16_t SetConfig(NrkClockConfig* config24, NrkCameraConfig* config52);
   virtual int16_t SetImageProcessing(ImageProcessingRecord* record);
-  virtual int16_t SetPictureProcessing(int32_t colour, int32_t rotation, int32_t mode, double red, double green,
-                                       double blue);
-  virtual int16_t ReadImageProcessing();
+  int16_t SetPictureProcessing(int32_t colour, int32_t rotation, int32_t mode, double red, double green,
+                               double blue) override;
+  int16_t ReadImageProcessing() override;
   virtual int16_t ApplyDisplaySettings(int what);
   virtual int16_t SetActiveAlbum(int16_t album, const char* name);
   virtual int16_t GetCameraPictureInfo(const PictureIdentity* identity, BOOL thumbnail, ThumbnailInfo* ti,
@@ -115,7 +115,8 @@ class CCameraConnection : public CObject {
   virtual int16_t TakePicture(PictureIdentity* identity);
   virtual int16_t IdentifyNewPicture(PictureIdentity& identity, BOOL card, ExtendedInfo* ext);
   virtual int16_t GetAvailableAlbums(char* names);
-  virtual int16_t DecodeNative(NrkBuffer* native, NrkBuffer* output);
+  int16_t DecodeNative(NrkBuffer* native, NrkBuffer* output) override;
+  void CloseFailedProgress() override;
   virtual int16_t GetNativePictureInfo(const PictureIdentity* identity, BOOL thumbnail, NrkBuffer* data,
                                        ThumbnailInfo* ti, ExtendedInfo* ext);
   virtual int16_t RenderPicture(CFullPicture& picture, BOOL colour, HGLOBAL* handle);
@@ -161,7 +162,6 @@ class CCameraConnection : public CObject {
   int32_t m_state = kClosed;
   std::vector<CThumbnailPicture*> m_pictures;  // owned: the acquire window's list
   std::vector<std::string> m_identities;       // identity strings or paths
-  int32_t m_paletteDisplay = 0;
   // Entry 0 (Auto Search) always 1; entry n tells whether COMn could be opened.
   static constexpr int kPortEntries = 257;
   uint8_t m_portAvailable[kPortEntries] = {1};
@@ -171,8 +171,6 @@ class CCameraConnection : public CObject {
   CBrush* m_whiteBrush = nullptr;
   CBrush* m_greyBrush = nullptr;
   CFont* m_font = nullptr;
-  CDisplayPalette m_palette;
-  CThumbnailPicture m_currentThumbnail;
   // The ten driver records, zero-filled when allocated.
   NrkDriverBlock* m_driver = nullptr;
   char* m_cameraId = nullptr;  // 33 bytes, camera block byte 12
