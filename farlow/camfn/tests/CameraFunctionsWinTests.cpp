@@ -132,11 +132,11 @@ class CameraFunctions : public ::testing::Test {
     char user[NRK_USER_NAME_SIZE] = {};
     NrkClockConfig clock{};
     clock.userName = user;
-    EXPECT_EQ(Nrk().GetConfig(connection->m_camera, &clock, &s.config), 0);
+    EXPECT_EQ(Nrk().GetConfig(connection->m_camera.get(), &clock, &s.config), 0);
     std::copy_n(clock.clock, 9, s.clock);
     s.userName = user;
     char albums[kAlbumNamesSize] = {};
-    EXPECT_EQ(Nrk().AlbumGetAvailable(connection->m_camera, albums), 0);
+    EXPECT_EQ(Nrk().AlbumGetAvailable(connection->m_camera.get(), albums), 0);
     for (int i = 0; i < 8; ++i) s.albums[i] = std::string(albums + 15 * i, strnlen(albums + 15 * i, 15));
     return s;
   }
@@ -586,7 +586,7 @@ TEST_F(CameraFunctions, OtherPageRefusesIllegalDatesAndSendsNothing) {
   clock.clock[NRK_CLK_MONTH] = 1;
   NrkCameraConfig config = before.config;
   config.quality = (config.quality + 1) % 4;
-  EXPECT_EQ(Nrk().SetConfig(connection->m_camera, &clock, &config), NRK_ERR_PARAM);
+  EXPECT_EQ(Nrk().SetConfig(connection->m_camera.get(), &clock, &config), NRK_ERR_PARAM);
   EXPECT_TRUE(SameConfig(Camera().config, before.config));
 
   // The zoom without a selection: -1000, and nothing is sent.
@@ -782,7 +782,7 @@ TEST_F(CameraFunctions, EraseFromTheWindowRemovesTheChosenPictures) {
   EXPECT_EQ(Pictures(), expected);
   EXPECT_EQ(connection->m_status48->picturesInMemory, inMemory - 2);
   const CCmLCD& lcd = dialog->m_sheet->m_lcd;
-  EXPECT_EQ(std::memcmp(&lcd.m_status, connection->m_status60, sizeof lcd.m_status), 0) << "the counts follow";
+  EXPECT_EQ(std::memcmp(&lcd.m_status, connection->m_status60.get(), sizeof lcd.m_status), 0) << "the counts follow";
   EXPECT_TRUE(Enabled(host, IDC_CMF_ERASE));
   EXPECT_TRUE(Enabled(host, IDCANCEL));
   EXPECT_TRUE(IsWindowEnabled(dialog->m_sheet->m_hWnd));

@@ -121,7 +121,7 @@ TEST_F(Camera, OpenReadsStatusAndConfigurationAndCloseClosesBoth) {
   EXPECT_EQ(connection->m_status48->picturesInMemory, 4);
   EXPECT_EQ(connection->m_status48->picturesOnCard, 2);
   EXPECT_EQ(connection->m_status60->lastOnCard, 2);
-  EXPECT_STREQ(connection->m_userName, "TAMBER USER");
+  EXPECT_STREQ(connection->m_userName.get(), "TAMBER USER");
   EXPECT_EQ(connection->m_activeAlbum, 0);
   EXPECT_EQ(connection->m_processing->colour, 1);
   EXPECT_DOUBLE_EQ(connection->m_processing->gamma, 2.3);
@@ -182,7 +182,7 @@ TEST_F(Camera, OutputWidthFollowsTheTransferSize) {
     connection->m_current.TransferSize = c.size;
     EXPECT_EQ(connection->ApplyDisplaySettings(2), 0) << c.size;
     NrkOutputWindow w{};
-    ASSERT_EQ(Nrk().GetOutputWindow(connection->m_camera, &w), 0);
+    ASSERT_EQ(Nrk().GetOutputWindow(connection->m_camera.get(), &w), 0);
     EXPECT_EQ(w.width, c.width) << "TransferSize " << c.size;
     EXPECT_EQ(connection->m_current.TransferSize, c.size);
   }
@@ -447,7 +447,7 @@ TEST_F(Camera, FlatBatteryTakeIsReportedToTheUser) {
 // The pictures of the card outside any album, as the camera counts them.
 int CardPicturesOutsideAlbums(CCameraConnection& c) {
   std::vector<NrkAlbumEntry> table(static_cast<size_t>(c.m_status60->albumsOnCard) + 1);
-  EXPECT_EQ(Nrk().AlbumGetAllName(c.m_camera, kMemoryCard, table.data()), 0);
+  EXPECT_EQ(Nrk().AlbumGetAllName(c.m_camera.get(), kMemoryCard, table.data()), 0);
   return table[0].count;
 }
 

@@ -214,10 +214,10 @@ class Preferences : public ::testing::Test {
   // its ZPT data, with the given monitor values and automatic white balance.
   std::vector<uint8_t> ReferencePicture1(const Colours& c, int width) {
     ThumbnailInfo ti{};
-    EXPECT_EQ(NrkGetCameraPictInfo(connection->m_camera, 0, 0, 1, 0, &ti, nullptr), NRK_OK);
+    EXPECT_EQ(NrkGetCameraPictInfo(connection->m_camera.get(), 0, 0, 1, 0, &ti, nullptr), NRK_OK);
     std::vector<uint8_t> native(static_cast<size_t>(ti.nativeSize));
     NrkBuffer buffer{native.data(), ti.nativeSize, {0, 0}};
-    EXPECT_EQ(NrkGetNativePicture(connection->m_camera, 0, 0, &ti, &buffer, nullptr), NRK_OK);
+    EXPECT_EQ(NrkGetNativePicture(connection->m_camera.get(), 0, 0, &ti, &buffer, nullptr), NRK_OK);
     zpt::Picture picture;
     EXPECT_EQ(zpt::Parse(native.data(), native.size(), picture), zpt::Status::Ok);
     img::Processing p;
@@ -569,7 +569,7 @@ TEST_F(Preferences, NewColourValuesAndSizeChangeTheNextTransfer) {
   const Colours chosen = {0.62, 0.33, 0.30, 0.60, 0.15, 0.08, 1.8, 9300.0};
   EXPECT_EQ(changed, 1);
   ImageProcessingRecord held{};
-  ASSERT_EQ(NrkGetImageProcessing(connection->m_camera, &held), NRK_OK);
+  ASSERT_EQ(NrkGetImageProcessing(connection->m_camera.get(), &held), NRK_OK);
   EXPECT_EQ(ColoursOf(held), chosen);
   const std::vector<uint8_t> after = TransferPicture1();
   EXPECT_NE(after, before);

@@ -278,7 +278,7 @@ class DiskDialog : public ::testing::Test {
   }
   CGetDiskPicturesDlg& Open(const std::string& target, const std::string& filter = "*.ZPT", bool thumbnails = false) {
     Close();
-    dialog = new CGetDiskPicturesDlg(nullptr, connection->m_camera);
+    dialog = new CGetDiskPicturesDlg(nullptr, connection->m_camera.get());
     dialog->m_source.m_filter = filter;
     dialog->m_tree.m_target = target;
     dialog->m_tree.m_currentFolder = target;
