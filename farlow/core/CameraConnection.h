@@ -89,8 +89,9 @@ class CCameraConnection : public CObject, public CPictureOwner {
   // The whole file in a new buffer (the caller frees it with delete[]), or
   // null when it cannot be read.
   uint8_t* ReadFile(const std::string& path, size_t& size);
-  // Shows what status code means to the user (or nothing) and returns the
-  // code unchanged. A null window means the acquire window.
+  // Shows what status code means to the user (or nothing), through the user
+  // interface, and returns the code unchanged. A null window means the
+  // acquire window.
   int16_t ReportError(CWnd* window, int16_t code);
   int16_t EnsureOpen(BOOL force, BOOL noCamera);
   int16_t Open(BOOL noCamera);
@@ -122,13 +123,14 @@ class CCameraConnection : public CObject, public CPictureOwner {
   int16_t RenderListPicture(CThumbnailPicture& picture, BOOL colour, HGLOBAL* handle);
   int16_t FillBitmapHeader(BITMAPINFOHEADER* header, int bits, int32_t width, int32_t height);
 
-  // The selection dialogs, run by Get Pictures and Erase Pictures. They
-  // answer IDOK, IDCANCEL, or -1 when the dialog cannot open.
+  // The choice of pictures that Get Pictures and Erase Pictures ask the user
+  // interface for. They answer IDOK, IDCANCEL, or -1 when the choice cannot
+  // be offered (no camera records to read).
   INT_PTR RunCameraPicturesDialog(CWnd* owner, bool erase, CameraDialogChoices& choices,
                                   std::vector<CameraPictureEntry>& chosen);
   INT_PTR RunDiskPicturesDialog(CWnd* owner, const std::string& filter, DiskDialogChoices& choices,
                                 std::vector<std::string>& paths);
-  // The camera functions sheet's Erase Pictures asks through this box.
+  // The erase confirmation (the camera functions sheet's Erase Pictures asks it too).
   int AskEraseConfirmation(CWnd* owner, size_t count);
 
   // Whether the camera answers now: a status exchange when it is open;
@@ -144,7 +146,7 @@ class CCameraConnection : public CObject, public CPictureOwner {
   // Calls the progress function as the driver does, for the connection's own loops.
   int32_t Progress(int32_t phase, int32_t percent, int32_t part = 0);
 
-  // Fields, in the order the records and windows rely on.
+  // Fields.
   AcquireCallback m_dataSourceCallback = nullptr;  // from TwSrcUIOpen
   int32_t m_closeNotified = 0;  // 1 once the data source was sent code 5
   int32_t m_maxCount = -1;      // from TwSrcUIOpen; nothing limits a selection by it

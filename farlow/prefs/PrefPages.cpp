@@ -133,7 +133,8 @@ void CPrefDisplay::OnApplyButton() {
     m_values = check.values;
     return;
   }
-  CCameraConnection::User().InfoBox(this, AfxLoadString(IDS_CAPTION_OUT_OF_RANGE), AfxLoadString(prefs::OutOfRangeMessageFor(check.errorField)));
+  CCameraConnection::User().InfoBox(this, AfxLoadString(IDS_CAPTION_OUT_OF_RANGE),
+                                    AfxLoadString(prefs::OutOfRangeMessageFor(check.errorField)));
   ::SetFocus(GetDlgItem(kDisplayEdits[check.errorField]));
 }
 
