@@ -51,8 +51,8 @@ void CCmAlbum::OnUpload() {
         refused = i;
     }
     if (refused < 0) {
-      rc = Nrk().AlbumSetAvailable(c->m_camera, names);
-      if (!rc) rc = Nrk().AlbumGetAvailable(c->m_camera, names);
+      rc = Nrk().AlbumSetAvailable(c->m_camera.get(), names);
+      if (!rc) rc = Nrk().AlbumGetAvailable(c->m_camera.get(), names);
       if (!rc)
         if (auto* host = dynamic_cast<CCameraPagesHost*>(Sheet())) rc = host->RefreshAlbums(names);
       if (rc == NRK_ERR_PARAM) rc = kErrAlbumName;

@@ -1,9 +1,9 @@
 // The camera connection the camera functions pages edit.
 #include "farlow/camfn/CameraPages.h"
 
-#include "farlow/core/AcquireApp.h"
+#include "farlow/core/AcquireHost.h"
 
 CCameraConnection* CameraFunctionsConnection() {
-  CAcquireApp* app = CAcquireApp::Current();
+  CAcquireHost* app = CAcquireHost::Current();
   return app ? app->m_connection : nullptr;
 }

@@ -9,14 +9,12 @@
 #include <cstring>
 #include <new>
 
-#include "farlow/core/AcquireApp.h"
+#include "farlow/core/AcquireHost.h"
 #include "farlow/core/AcquireWindowBase.h"
 #include "farlow/core/DriverApi.h"
-#include "farlow/core/ErrorReport.h"
-#include "farlow/core/Notices.h"
+#include "farlow/core/UserInterface.h"
 #include "farlow/core/WaitCursor.h"
 #include "farlow/core/imaging/OlderFiles.h"
-#include "farlow/window/ProgressDlg.h"
 #include "diag/DiagLog.h"
 #include "framework/Module.h"
 #include "hestrum/ResourceIds.h"
@@ -24,9 +22,28 @@
 namespace {
 
 template <class T>
-T* NewZeroed() {
-  return new (std::nothrow) T();
+std::unique_ptr<T> NewZeroed() {
+  return std::unique_ptr<T>(new (std::nothrow) T());
 }
+
+// The eight colour values of the driver's processing record, in the order of
+// the settings' colour keys.
+constexpr double ImageProcessingRecord::*kProcessingColours[8] = {
+    &ImageProcessingRecord::redX, &ImageProcessingRecord::redY, &ImageProcessingRecord::grnX,
+    &ImageProcessingRecord::grnY, &ImageProcessingRecord::bluX, &ImageProcessingRecord::bluY,
+    &ImageProcessingRecord::gamma, &ImageProcessingRecord::whiteTemp};
+
+settings::ColourValues ColoursOf(const ImageProcessingRecord& record) {
+  settings::ColourValues values{};
+  for (size_t i = 0; i < values.size(); ++i) values[i] = record.*kProcessingColours[i];
+  return values;
+}
+
+void SetColours(ImageProcessingRecord& record, const settings::ColourValues& values) {
+  for (size_t i = 0; i < values.size(); ++i) record.*kProcessingColours[i] = values[i];
+}
+
+std::unique_ptr<char[]> NewZeroedText(size_t size) { return std::unique_ptr<char[]>(new (std::nothrow) char[size]()); }
 
 }  // namespace
 
@@ -37,13 +54,13 @@ CCameraConnection::CCameraConnection(std::string settingsFile) : m_settingsFile(
   m_current.BaudRate = settings::kDefaultBaudRate;
 
   m_driver = NewZeroed<NrkDriverBlock>();
-  m_cameraId = new (std::nothrow) char[NRK_ID_BUFFER_SIZE]();
+  m_cameraId = NewZeroedText(NRK_ID_BUFFER_SIZE);
   m_camera = NewZeroed<NrkCameraBlock>();
   m_info = NewZeroed<PictureInfo>();
   m_processing = NewZeroed<ImageProcessingRecord>();
   m_status48 = NewZeroed<NrkStatus48>();
   m_status60 = NewZeroed<NrkStatus60>();
-  m_userName = new (std::nothrow) char[NRK_USER_NAME_SIZE]();
+  m_userName = NewZeroedText(NRK_USER_NAME_SIZE);
   m_config24 = NewZeroed<NrkClockConfig>();
   m_config52 = NewZeroed<NrkCameraConfig>();
   if (!m_driver || !m_cameraId || !m_camera || !m_info || !m_processing || !m_status48 || !m_status60 ||
@@ -53,9 +70,9 @@ CCameraConnection::CCameraConnection(std::string settingsFile) : m_settingsFile(
     return;
   }
   m_driver->model = NRK_MODEL_TAMBER;
-  m_camera->driver = m_driver;
-  m_camera->identity = m_cameraId;
-  m_config24->userName = m_userName;
+  m_camera->driver = m_driver.get();
+  m_camera->identity = m_cameraId.get();
+  m_config24->userName = m_userName.get();
 }
 
 CCameraConnection::~CCameraConnection() {
@@ -64,10 +81,7 @@ CCameraConnection::~CCameraConnection() {
   m_identities.clear();
   m_palette.DeleteObject();
   m_currentThumbnail.Reset();
-  delete m_pen;
-  delete m_whiteBrush;
-  delete m_greyBrush;
-  delete m_font;
+  ReleaseGdi();
 }
 
 void CCameraConnection::FreeTransferList() {
@@ -81,31 +95,37 @@ void CCameraConnection::FreeTransferList() {
 
 void CCameraConnection::FreeDriverRecords() {
   FreeTransferList();
-  delete m_driver;
-  delete[] m_cameraId;
-  delete m_camera;
-  delete m_info;
-  delete m_processing;
-  delete m_status48;
-  delete m_status60;
-  delete[] m_userName;
-  delete m_config24;
-  delete m_config52;
-  m_driver = nullptr;
-  m_cameraId = nullptr;
-  m_camera = nullptr;
-  m_info = nullptr;
-  m_processing = nullptr;
-  m_status48 = nullptr;
-  m_status60 = nullptr;
-  m_userName = nullptr;
-  m_config24 = nullptr;
-  m_config52 = nullptr;
+  m_driver.reset();
+  m_cameraId.reset();
+  m_camera.reset();
+  m_info.reset();
+  m_processing.reset();
+  m_status48.reset();
+  m_status60.reset();
+  m_userName.reset();
+  m_config24.reset();
+  m_config52.reset();
+}
+
+void CCameraConnection::ReleaseGdi() {
+  m_pen.reset();
+  m_whiteBrush.reset();
+  m_greyBrush.reset();
+  m_font.reset();
 }
 
 CAcquireWindowBase* CCameraConnection::AcquireWindow() {
-  CAcquireApp* app = CAcquireApp::Current();
+  CAcquireHost* app = CAcquireHost::Current();
   return app ? app->m_acquireWindow : nullptr;
+}
+
+void CCameraConnection::CloseFailedProgress() {
+  User().CloseProgress(AcquireWindow(), FALSE, 50);
+}
+
+CUserInterface& CCameraConnection::User() {
+  CAcquireHost* app = CAcquireHost::Current();
+  return app ? app->User() : NoUserInterface();
 }
 
 // ---- Settings, fonts, palette, GDI ---------------------------------------
@@ -150,7 +170,7 @@ void CCameraConnection::SetProgressText(const std::string& text, int32_t kind, C
 
 BOOL CCameraConnection::InitGdi(CWnd* window) {
   if (m_recordsFailed) {
-    InfoBox(window, "", AfxLoadString(IDS_MSG_INSUFFICIENT_MEMORY));
+    User().InfoBox(window, "", AfxLoadString(IDS_MSG_INSUFFICIENT_MEMORY));
     return FALSE;
   }
   {
@@ -158,27 +178,18 @@ BOOL CCameraConnection::InitGdi(CWnd* window) {
     if (dc.GetSafeHdc() && GetDeviceCaps(dc, BITSPIXEL) * GetDeviceCaps(dc, PLANES) <= 8)
       m_paletteDisplay = m_palette.CreateDisplayPalette(window);
   }
-  delete m_pen;
-  delete m_whiteBrush;
-  delete m_greyBrush;
-  delete m_font;
-  m_pen = new (std::nothrow) CPen;
-  m_whiteBrush = new (std::nothrow) CBrush;
-  m_greyBrush = new (std::nothrow) CBrush;
-  m_font = new (std::nothrow) CFont;
+  ReleaseGdi();
+  m_pen.reset(new (std::nothrow) CPen);
+  m_whiteBrush.reset(new (std::nothrow) CBrush);
+  m_greyBrush.reset(new (std::nothrow) CBrush);
+  m_font.reset(new (std::nothrow) CFont);
   const std::string spec = AfxLoadString(IDS_LABEL_FONT_SPEC);
   const bool ok = m_pen && m_whiteBrush && m_greyBrush && m_font && m_pen->CreatePen(PS_SOLID, 2, RGB(255, 0, 0)) &&
                   m_whiteBrush->CreateSolidBrush(RGB(255, 255, 255)) &&
                   m_greyBrush->CreateSolidBrush(RGB(218, 218, 218)) &&
                   CreateFontFromSpec(*m_font, AfxLoadString(IDS_LABEL_FONT_FACE), spec.c_str(), spec.size());
   if (!ok) {
-    delete m_pen;
-    delete m_whiteBrush;
-    delete m_greyBrush;
-    delete m_font;
-    m_pen = nullptr;
-    m_whiteBrush = m_greyBrush = nullptr;
-    m_font = nullptr;
+    ReleaseGdi();
     return FALSE;
   }
   m_hook.function = &ConnectionProgress;
@@ -193,13 +204,7 @@ void CCameraConnection::Shutdown() {
     DIAG_LOG("Farlow", "callback to the data source: code %u (window closed)", kAcquireWindowClosed);
     m_dataSourceCallback(kAcquireWindowClosed, nullptr, 0);
   }
-  delete m_pen;
-  delete m_whiteBrush;
-  delete m_greyBrush;
-  delete m_font;
-  m_pen = nullptr;
-  m_whiteBrush = m_greyBrush = nullptr;
-  m_font = nullptr;
+  ReleaseGdi();
 }
 
 void CCameraConnection::DetachWindow(CWnd* window, BOOL destroy) {
@@ -255,8 +260,8 @@ void CCameraConnection::StoreConfig(const NrkClockConfig& config24, const NrkCam
   // name is copied into it.
   std::copy_n(config24.clock, 9, m_config24->clock);
   m_config24->reserved = config24.reserved;
-  if (config24.userName && config24.userName != m_userName)
-    CopyBounded(m_userName, NRK_USER_NAME_SIZE, config24.userName, NRK_USER_NAME_SIZE - 1);
+  if (config24.userName && config24.userName != m_userName.get())
+    CopyBounded(m_userName.get(), NRK_USER_NAME_SIZE, config24.userName, NRK_USER_NAME_SIZE - 1);
   *m_config52 = config52;
 }
 
@@ -281,7 +286,7 @@ int16_t CCameraConnection::ParseIdentity(const std::vector<std::string>* list, i
   return ::ParseIdentity(list ? *list : m_identities, index, AfxLoadString(IDS_NO_ALBUM), identity);
 }
 
-int16_t CCameraConnection::ReportError(CWnd* window, int16_t code) { return ::ReportError(window, code); }
+int16_t CCameraConnection::ReportError(CWnd* window, int16_t code) { return User().ReportError(window, code); }
 
 uint8_t* CCameraConnection::ReadFile(const std::string& path, size_t& size) {
   size = 0;
@@ -363,24 +368,24 @@ int16_t CCameraConnection::Open(BOOL noCamera) {
   int16_t version = NRK_VERSION;
   int16_t rc = 0;
   if (m_state == kClosed) {
-    rc = Nrk().OpenDriver(&version, m_driver);
+    rc = Nrk().OpenDriver(&version, m_driver.get());
     if (!rc) m_state = kDriverOpen;
   }
-  CNoticeDlg* notice = nullptr;
+  std::unique_ptr<CUserNotice> notice;
   if (!rc && m_state == kDriverOpen) {
     if (noCamera) {
       m_camera->mode = NRK_MODE_NO_CAMERA;
-      rc = Nrk().OpenCamera(m_camera);
+      rc = Nrk().OpenCamera(m_camera.get());
       if (!rc) m_state = kDriverNoCamera;
     } else {
-      if (!m_quiet) notice = CNoticeDlg::Show(IDD_CONNECTING);
+      if (!m_quiet) notice = User().ShowNotice(IDD_CONNECTING);
       m_camera->mode = NRK_MODE_CAMERA;
       m_camera->port = m_current.ComPort;
       m_camera->speed = m_current.BaudRate;
       Wait(500);
       // Whatever the driver says, a camera that cannot be opened is reported
       // as one that does not answer.
-      rc = Nrk().OpenCamera(m_camera) ? NRK_ERR_NO_ANSWER : 0;
+      rc = Nrk().OpenCamera(m_camera.get()) ? NRK_ERR_NO_ANSWER : 0;
       if (!rc) {
         m_state = kCameraOpen;
         rc = GetStatus();
@@ -391,7 +396,7 @@ int16_t CCameraConnection::Open(BOOL noCamera) {
   }
   if (!rc) rc = ApplyDisplaySettings(0);
   if (notice) {
-    notice->Close();
+    notice.reset();
     ReadImageProcessing();
   }
   return rc;
@@ -402,11 +407,11 @@ int16_t CCameraConnection::Close() {
   CWaitCursor wait;
   int16_t rc = 0;
   if (m_state == kCameraOpen || m_state == kDriverNoCamera) {
-    rc = Nrk().CloseCamera(m_camera);
+    rc = Nrk().CloseCamera(m_camera.get());
     if (!rc) m_state = kDriverOpen;
   }
   if (!rc && m_state == kDriverOpen) {
-    rc = Nrk().CloseDriver(m_driver);
+    rc = Nrk().CloseDriver(m_driver.get());
     if (!rc) m_state = kClosed;
   }
   return rc;
@@ -419,26 +424,26 @@ int16_t CCameraConnection::ProbeCamera() {
   const int32_t before = m_state;
   int16_t rc = 0;
   if (m_state == kDriverNoCamera) {
-    rc = Nrk().CloseCamera(m_camera);
+    rc = Nrk().CloseCamera(m_camera.get());
     if (!rc) m_state = kDriverOpen;
   }
   if (!rc && m_state == kClosed) {
     int16_t version = NRK_VERSION;
-    rc = Nrk().OpenDriver(&version, m_driver);
+    rc = Nrk().OpenDriver(&version, m_driver.get());
     if (!rc) m_state = kDriverOpen;
   }
   if (!rc) {
     m_camera->mode = NRK_MODE_CAMERA;
     m_camera->port = m_current.ComPort;
     m_camera->speed = m_current.BaudRate;
-    rc = Nrk().OpenCamera(m_camera) ? NRK_ERR_NO_ANSWER : 0;
-    if (!rc) Nrk().CloseCamera(m_camera);
+    rc = Nrk().OpenCamera(m_camera.get()) ? NRK_ERR_NO_ANSWER : 0;
+    if (!rc) Nrk().CloseCamera(m_camera.get());
   }
   // Back to what it was: pictures from disk keep their driver without a camera.
   if (before == kDriverNoCamera) {
     m_camera->mode = NRK_MODE_NO_CAMERA;
-    if (m_state == kDriverOpen && !Nrk().OpenCamera(m_camera)) m_state = kDriverNoCamera;
-  } else if (before == kClosed && m_state == kDriverOpen && !Nrk().CloseDriver(m_driver)) {
+    if (m_state == kDriverOpen && !Nrk().OpenCamera(m_camera.get())) m_state = kDriverNoCamera;
+  } else if (before == kClosed && m_state == kDriverOpen && !Nrk().CloseDriver(m_driver.get())) {
     m_state = kClosed;
   }
   return rc;
@@ -469,7 +474,7 @@ int16_t CCameraConnection::GetStatus() {
   CWaitCursor wait;
   NrkStatus48 s48{};
   NrkStatus60 s60{};
-  const int16_t rc = Nrk().GetStatus(m_camera, &s48, &s60);
+  const int16_t rc = Nrk().GetStatus(m_camera.get(), &s48, &s60);
   if (!rc) StoreStatus(s48, s60);
   return rc;
 }
@@ -481,7 +486,7 @@ int16_t CCameraConnection::GetConfig() {
   NrkClockConfig c24{};
   c24.userName = userName;
   NrkCameraConfig c52{};
-  const int16_t rc = Nrk().GetConfig(m_camera, &c24, &c52);
+  const int16_t rc = Nrk().GetConfig(m_camera.get(), &c24, &c52);
   if (!rc) StoreConfig(c24, c52);
   return rc;
 }
@@ -489,19 +494,19 @@ int16_t CCameraConnection::GetConfig() {
 int16_t CCameraConnection::SetConfig(NrkClockConfig* config24, NrkCameraConfig* config52) {
   if (m_recordsFailed) return NRK_ERR_NO_MEMORY;
   CWaitCursor wait;
-  int16_t rc = Nrk().SetConfig(m_camera, config24, config52);
+  int16_t rc = Nrk().SetConfig(m_camera.get(), config24, config52);
   if (!rc) rc = GetConfig();
   return rc;
 }
 
 int16_t CCameraConnection::SetImageProcessing(ImageProcessingRecord* record) {
   if (!record || m_recordsFailed) return NRK_ERR_PARAM;
-  Nrk().GetImageProcessing(m_camera, m_processing);
-  return Nrk().SetImageProcessing(m_camera, record);
+  Nrk().GetImageProcessing(m_camera.get(), m_processing.get());
+  return Nrk().SetImageProcessing(m_camera.get(), record);
 }
 
 int16_t CCameraConnection::SendProcessing(int32_t colour, int32_t rotation, int32_t mode, const double factors[3],
-                                          const double colourValues[8]) {
+                                          const settings::ColourValues& colourValues) {
   ImageProcessingRecord r{};
   r.one = 1;
   r.rotation = rotation;
@@ -509,8 +514,7 @@ int16_t CCameraConnection::SendProcessing(int32_t colour, int32_t rotation, int3
   r.zero = 0;
   r.whiteBalance = mode;
   std::copy_n(factors, 3, r.factors);
-  double* colours = &r.redX;
-  std::copy_n(colourValues, 8, colours);
+  SetColours(r, colourValues);
   return SetImageProcessing(&r);
 }
 
@@ -519,14 +523,12 @@ int16_t CCameraConnection::SetPictureProcessing(int32_t colour, int32_t rotation
   if (m_recordsFailed) return NRK_ERR_NO_MEMORY;
   const double custom[3] = {red, green, blue};
   const double neutral[3] = {1.0, 1.0, 1.0};
-  double colours[8];
-  std::copy_n(&m_processing->redX, 8, colours);
-  return SendProcessing(colour, rotation, mode, mode == 5 ? custom : neutral, colours);
+  return SendProcessing(colour, rotation, mode, mode == 5 ? custom : neutral, ColoursOf(*m_processing));
 }
 
 int16_t CCameraConnection::ReadImageProcessing() {
   if (m_recordsFailed) return NRK_ERR_NO_MEMORY;
-  return Nrk().GetImageProcessing(m_camera, m_processing);
+  return Nrk().GetImageProcessing(m_camera.get(), m_processing.get());
 }
 
 int16_t CCameraConnection::ApplyDisplaySettings(int what) {
@@ -538,23 +540,16 @@ int16_t CCameraConnection::ApplyDisplaySettings(int what) {
     r.one = 1;
     r.colour = 1;
     r.factors[0] = r.factors[1] = r.factors[2] = 1.0;
-    r.redX = m_current.RedX;
-    r.redY = m_current.RedY;
-    r.grnX = m_current.GrnX;
-    r.grnY = m_current.GrnY;
-    r.bluX = m_current.BluX;
-    r.bluY = m_current.BluY;
-    r.gamma = m_current.CRTGamma;
-    r.whiteTemp = m_current.WhiteTemp;
-    rc = Nrk().SetImageProcessing(m_camera, m_processing);
+    SetColours(r, settings::ColoursOf(m_current));
+    rc = Nrk().SetImageProcessing(m_camera.get(), m_processing.get());
   }
   if (what != 1 && !rc) {
     NrkOutputWindow window{};
-    rc = Nrk().GetOutputWindow(m_camera, &window);
+    rc = Nrk().GetOutputWindow(m_camera.get(), &window);
     if (!rc) {
       const int kept = window.width;
       window.width = static_cast<int16_t>(rules::OutputWidthFor(m_current.TransferSize, kept));
-      rc = Nrk().SetOutputWindow(m_camera, &window);
+      rc = Nrk().SetOutputWindow(m_camera.get(), &window);
       // The camera kept its width: the setting follows what it kept.
       if (rc) m_current.TransferSize = static_cast<int16_t>(rules::TransferSizeForWidth(kept));
     }
@@ -564,7 +559,7 @@ int16_t CCameraConnection::ApplyDisplaySettings(int what) {
 
 int16_t CCameraConnection::SetActiveAlbum(int16_t album, const char* name) {
   if (m_recordsFailed) return NRK_ERR_NO_MEMORY;
-  const int16_t rc = Nrk().AlbumSetActive(m_camera, album);
+  const int16_t rc = Nrk().AlbumSetActive(m_camera.get(), album);
   if (!rc) {
     m_activeAlbum = album;
     CopyBounded(m_activeAlbumName, sizeof m_activeAlbumName, album && name ? name : "", 14);
@@ -574,14 +569,14 @@ int16_t CCameraConnection::SetActiveAlbum(int16_t album, const char* name) {
 
 int16_t CCameraConnection::GetAvailableAlbums(char* names) {
   if (!names || m_recordsFailed) return NRK_ERR_NO_MEMORY;
-  return Nrk().AlbumGetAvailable(m_camera, names);
+  return Nrk().AlbumGetAvailable(m_camera.get(), names);
 }
 
 int16_t CCameraConnection::DecodeNative(NrkBuffer* native, NrkBuffer* output) {
   if (!native || !output || m_recordsFailed) return NRK_ERR_NO_MEMORY;
   ThumbnailInfo ti{};
-  int16_t rc = Nrk().GetNativePictInfo(m_camera, native, 0, &ti, nullptr);
-  if (!rc) rc = Nrk().ProcNativePicture(m_camera, &ti, native, output, &m_hook);
+  int16_t rc = Nrk().GetNativePictInfo(m_camera.get(), native, 0, &ti, nullptr);
+  if (!rc) rc = Nrk().ProcNativePicture(m_camera.get(), &ti, native, output, &m_hook);
   // Data the driver cannot read is an unreadable file to the user, not a
   // silent failure.
   return rc == NRK_ERR_NOT_ZPT ? kErrUnreadableFile : rc;
@@ -595,7 +590,7 @@ int32_t CCameraConnection::Progress(int32_t phase, int32_t percent, int32_t part
 
 int32_t __stdcall ConnectionProgress(int32_t phase, int32_t percent, int32_t part, int32_t kind) {
   try {
-    CAcquireApp* app = CAcquireApp::Current();
+    CAcquireHost* app = CAcquireHost::Current();
     CCameraConnection* connection = app ? app->m_connection : nullptr;
     CAcquireWindowBase* window = CCameraConnection::AcquireWindow();
     if (!window) return connection && connection->m_quiet ? 1 : 0;
@@ -617,32 +612,28 @@ int32_t __stdcall ConnectionProgress(int32_t phase, int32_t percent, int32_t par
         phase = NRK_PROGRESS_STEP;
       }
     }
-    if (CProgressDlg* dlg = app->m_progressWindow; dlg && newTitle) {
-      dlg->SetCaptionText(title);
-      if (!second.empty()) dlg->SetMessageText(second);
-    }
+    CUserInterface& user = CCameraConnection::User();
+    if (newTitle) user.RetitleProgress(title, second);
     switch (phase) {
       case NRK_PROGRESS_START:
-        OpenProgress(window, title, second);
+        user.OpenProgress(window, title, second);
         return 1;
       case NRK_PROGRESS_STEP: {
-        CProgressDlg* dlg = app->m_progressWindow;
-        if (!dlg) return 0;
-        if (kind == kProgressThumbnails) dlg->ShowThumbnail();
-        dlg->SetPos(percent);
-        if (dlg->IsCanceled()) {
+        const int step = user.StepProgress(percent, kind == kProgressThumbnails);
+        if (step == 0) return 0;
+        if (step < 0) {
           if (kind == kProgressTransferCamera || kind == kProgressTransferNative)
             window->SetStatus(IDS_STATUS_TRANSFER_CANCELED);
-          CloseProgress(window, FALSE, percent);
+          user.CloseProgress(window, FALSE, percent);
           return 0;
         }
         return 1;
       }
       case NRK_PROGRESS_DONE:
-        CloseProgress(window, TRUE, percent);
+        user.CloseProgress(window, TRUE, percent);
         return 1;
       case NRK_PROGRESS_FAILED:
-        CloseProgress(window, FALSE, percent);
+        user.CloseProgress(window, FALSE, percent);
         return 1;
       default:
         return 0;

@@ -12,10 +12,8 @@
 #include "farlow/core/AcquireWindowBase.h"
 #include "farlow/core/CameraConnection.h"
 #include "farlow/core/DriverApi.h"
-#include "farlow/core/Notices.h"
+#include "farlow/core/UserInterface.h"
 #include "farlow/core/WaitCursor.h"
-#include "farlow/select/GetCameraPicturesDlg.h"
-#include "farlow/select/GetDiskPicturesDlg.h"
 #include "framework/Module.h"
 #include "hestrum/ResourceIds.h"
 
@@ -53,7 +51,7 @@ int16_t CCameraConnection::GetCameraPictureInfo(const PictureIdentity* identity,
   if (!identity || IsDisk(*identity) || !ti || m_recordsFailed) return NRK_ERR_PARAM;
   const double* f = identity->whiteBalanceFactors;
   if (thumbnail) SetPictureProcessing(1, identity->rotation, identity->whiteBalanceMode, f[0], f[1], f[2]);
-  const int16_t rc = Nrk().GetCameraPictInfo(m_camera, identity->memoryType, identity->albumNumber,
+  const int16_t rc = Nrk().GetCameraPictInfo(m_camera.get(), identity->memoryType, identity->albumNumber,
                                              identity->pictureNumber, thumbnail ? 1 : 0, ti, ext);
   if (!rc) FillPictureInfo(*identity, ti, ext);
   if (thumbnail) ReadImageProcessing();
@@ -64,7 +62,7 @@ int16_t CCameraConnection::GetNativePictureInfo(const PictureIdentity* identity,
                                                 ThumbnailInfo* ti, ExtendedInfo* ext) {
   if (!identity || !data || !data->data || !ti || m_recordsFailed) return NRK_ERR_PARAM;
   int32_t type = 0;
-  if (Nrk().GetNativeCameraType(m_camera, data, &type) || (type != 100 && type != 101 && type != 104))
+  if (Nrk().GetNativeCameraType(m_camera.get(), data, &type) || (type != 100 && type != 101 && type != 104))
     return kErrUnreadableFile;
   if (thumbnail) {
     // The caller frees the thumbnail with delete[].
@@ -74,7 +72,7 @@ int16_t CCameraConnection::GetNativePictureInfo(const PictureIdentity* identity,
     SetPictureProcessing(1, identity->rotation, identity->whiteBalanceMode, f[0], f[1], f[2]);
   }
   ExtendedInfo older{};
-  int16_t rc = Nrk().GetNativePictInfo(m_camera, data, thumbnail ? 1 : 0, ti, type == 104 ? ext : &older);
+  int16_t rc = Nrk().GetNativePictInfo(m_camera.get(), data, thumbnail ? 1 : 0, ti, type == 104 ? ext : &older);
   // A file of a known type that the driver cannot read (cut short, damaged)
   // is as unreadable to the user as one of another type; the driver's own
   // code for it would be reported silently.
@@ -106,43 +104,19 @@ int16_t CCameraConnection::GetNativePictureInfo(const PictureIdentity* identity,
 INT_PTR CCameraConnection::RunCameraPicturesDialog(CWnd* owner, bool erase, CameraDialogChoices& choices,
                                                    std::vector<CameraPictureEntry>& chosen) {
   if (!m_camera || !m_status60) return -1;  // no open camera to read
-  CGetCameraPicturesDlg dialog(owner, *m_camera, *m_status60);
-  dialog.m_erase = erase ? 1 : 0;
-  dialog.m_memoryType = choices.memoryType;
-  dialog.m_album = choices.album;
-  dialog.m_showThumbnail = choices.showThumbnail;
-  const INT_PTR answer = dialog.DoModal();
-  if (answer == IDOK) {
-    chosen = std::move(dialog.m_chosen);
-    choices = {dialog.m_memoryType, dialog.m_album, dialog.m_showThumbnail != FALSE};
-  }
-  return answer;
+  return User().ChooseCameraPictures(owner, erase, *m_camera, *m_status60, choices, chosen);
 }
 
 INT_PTR CCameraConnection::RunDiskPicturesDialog(CWnd* owner, const std::string& filter, DiskDialogChoices& choices,
                                                  std::vector<std::string>& paths) {
-  CGetDiskPicturesDlg dialog(owner, m_camera);
-  dialog.m_source.m_filter = filter;
-  dialog.m_tree.m_target = choices.previousPath;
-  dialog.m_tree.m_currentFolder = choices.previousPath;
-  dialog.m_showThumbnail = choices.showThumbnail;
-  dialog.m_showExtensions = choices.showFileExt;
-  const INT_PTR answer = dialog.DoModal();
-  if (answer == IDOK) {
-    paths = dialog.m_paths;
-    choices.previousPath = dialog.m_tree.m_currentFolder;
-    choices.showThumbnail = dialog.m_showThumbnail;
-    choices.showFileExt = dialog.m_showExtensions;
-  }
-  return answer;
+  return User().ChooseDiskPictures(owner, m_camera.get(), filter, choices, paths);
 }
 
 int16_t CCameraConnection::GetPictures(CAcquireWindowBase* window, int mode) {
   if (!window) window = AcquireWindow();
   if (!window) return NRK_ERR_PARAM;
   if (window->HasDisplayedPictures()) {
-    CDiscardWarningDlg warning(window);
-    if (warning.DoModal() != IDOK) return kErrUserCancelled;
+    if (!User().ConfirmDiscard(window)) return kErrUserCancelled;
     window->ClearDisplay();
   }
   int16_t rc = EnsureOpen(TRUE, mode == kGetFromDisk);
@@ -321,7 +295,7 @@ int16_t CCameraConnection::LoadFullPicture(CWnd* window, CFullPicture& full, CTh
   Buffer native = NewBuffer(static_cast<size_t>(ti.nativeSize));
   if (!native) return NRK_ERR_NO_MEMORY;
   NrkBuffer data{native.get(), ti.nativeSize, {0, 0}};
-  rc = Nrk().GetNativePicture(m_camera, identity.memoryType, identity.albumNumber, &ti, &data, &m_hook);
+  rc = Nrk().GetNativePicture(m_camera.get(), identity.memoryType, identity.albumNumber, &ti, &data, &m_hook);
   if (rc) return rc;
   PictureInfo info = *m_info;
   return full.SetNative(window, TRUE, &info, info.nativeSize, native.get(), kProgressCameraPicture, source);
@@ -374,14 +348,37 @@ class TransferBitmap {
   uint8_t* m_data = nullptr;
 };
 
+// The bitmap a transfer hands over: the header (with a grey table for 8 bits)
+// and the rows decode writes, at the picture's quarter turn, made with the
+// picture's processing; the connection's own processing is read back after.
+// On success *handle takes the unlocked block.
+template <class Decode>
+int16_t BuildTransferBitmap(CCameraConnection& c, const PictureInfo& info, const ThumbnailInfo& ti, BOOL colour,
+                            int32_t kind, CThumbnailPicture* source, Decode decode, HGLOBAL* handle) {
+  const size_t headerSize = sizeof(BITMAPINFOHEADER) + (colour ? 0 : 256 * sizeof(RGBQUAD));
+  const size_t imageSize = size_t(ti.width) * size_t(ti.height) * (colour ? 3 : 1);
+  TransferBitmap bitmap(headerSize + imageSize);
+  if (!bitmap.Data()) return NRK_ERR_NO_MEMORY;
+  c.SetProgressText(info.pictureName, kind, source);
+  int16_t rc = c.SetPictureProcessing(colour, info.rotation, info.whiteBalanceMode, info.factors[0], info.factors[1],
+                                      info.factors[2]);
+  NrkBuffer output{bitmap.Data() + headerSize, static_cast<int32_t>(imageSize), {0, 0}};
+  const bool turned = info.rotation == 1 || info.rotation == 3;
+  const int32_t width = turned ? ti.height : ti.width;
+  const int32_t height = turned ? ti.width : ti.height;
+  if (!rc) rc = decode(output);
+  if (!rc) rc = c.FillBitmapHeader(reinterpret_cast<BITMAPINFOHEADER*>(bitmap.Data()), colour ? 24 : 8, width, height);
+  c.ReadImageProcessing();
+  if (!rc) *handle = bitmap.Release();
+  return rc;
+}
+
 }  // namespace
 
 int16_t CCameraConnection::RenderListPicture(CThumbnailPicture& picture, BOOL colour, HGLOBAL* handle) {
   if (!handle || m_recordsFailed) return NRK_ERR_PARAM;
   *handle = nullptr;
   const PictureInfo& info = picture.m_info;
-  const size_t headerSize = sizeof(BITMAPINFOHEADER) + (colour ? 0 : 256 * sizeof(RGBQUAD));
-  const int bits = colour ? 24 : 8;
   ThumbnailInfo ti{};
   Buffer file, raw;
   size_t fileSize = 0;
@@ -394,10 +391,10 @@ int16_t CCameraConnection::RenderListPicture(CThumbnailPicture& picture, BOOL co
     file.reset(ReadFile(m_identities[index], fileSize));
     if (!file) return NRK_ERR_NO_MEMORY;
     zpt = NrkBuffer{file.get(), static_cast<int32_t>(fileSize), {0, 0}};
-    rc = Nrk().GetNativePictInfo(m_camera, &zpt, 0, &ti, nullptr);
+    rc = Nrk().GetNativePictInfo(m_camera.get(), &zpt, 0, &ti, nullptr);
     kind = kProgressTransferNative;
   } else {
-    rc = Nrk().GetCameraPictInfo(m_camera, info.memoryType, info.albumNumber, info.pictureNumber, 0, &ti, nullptr);
+    rc = Nrk().GetCameraPictInfo(m_camera.get(), info.memoryType, info.albumNumber, info.pictureNumber, 0, &ti, nullptr);
     if (!rc && ti.rawSize > 0) raw = NewBuffer(static_cast<size_t>(ti.rawSize));
     kind = kProgressTransferCamera;
   }
@@ -405,28 +402,12 @@ int16_t CCameraConnection::RenderListPicture(CThumbnailPicture& picture, BOOL co
   if (!file && ti.rawSize <= 0) return NRK_ERR_PROTOCOL;  // a camera picture without data
   if (!file && !raw) return NRK_ERR_NO_MEMORY;
   if (ti.width <= 0 || ti.height <= 0) return NRK_ERR_PROCESSING;
-  const size_t imageSize = size_t(ti.width) * size_t(ti.height) * (colour ? 3 : 1);
-  TransferBitmap bitmap(headerSize + imageSize);
-  if (!bitmap.Data()) return NRK_ERR_NO_MEMORY;
-  SetProgressText(info.pictureName, kind, &picture);
-  rc = SetPictureProcessing(colour, info.rotation, info.whiteBalanceMode, info.factors[0], info.factors[1],
-                            info.factors[2]);
-  NrkBuffer output{bitmap.Data() + headerSize, static_cast<int32_t>(imageSize), {0, 0}};
-  const bool turned = info.rotation == 1 || info.rotation == 3;
-  const int32_t width = turned ? ti.height : ti.width;
-  const int32_t height = turned ? ti.width : ti.height;
-  if (!rc) {
-    if (file) {
-      rc = DecodeNative(&zpt, &output);
-    } else {
-      NrkBuffer rawBuffer{raw.get(), ti.rawSize, {0, 0}};
-      rc = Nrk().GetCameraPicture(m_camera, info.memoryType, info.albumNumber, &ti, &rawBuffer, &output, &m_hook);
-    }
-    if (!rc) rc = FillBitmapHeader(reinterpret_cast<BITMAPINFOHEADER*>(bitmap.Data()), bits, width, height);
-  }
-  ReadImageProcessing();
-  if (!rc) *handle = bitmap.Release();
-  return rc;
+  return BuildTransferBitmap(*this, info, ti, colour, kind, &picture, [&](NrkBuffer& output) -> int16_t {
+    if (file) return DecodeNative(&zpt, &output);
+    NrkBuffer rawBuffer{raw.get(), ti.rawSize, {0, 0}};
+    return Nrk().GetCameraPicture(m_camera.get(), info.memoryType, info.albumNumber, &ti, &rawBuffer, &output,
+                                  &m_hook);
+  }, handle);
 }
 
 int16_t CCameraConnection::RenderPicture(CFullPicture& picture, BOOL colour, HGLOBAL* handle) {
@@ -434,25 +415,11 @@ int16_t CCameraConnection::RenderPicture(CFullPicture& picture, BOOL colour, HGL
   *handle = nullptr;
   const PictureInfo& info = picture.m_info;
   if (!picture.m_native || info.nativeSize <= 0) return NRK_ERR_NO_MEMORY;
-  const size_t headerSize = sizeof(BITMAPINFOHEADER) + (colour ? 0 : 256 * sizeof(RGBQUAD));
   NrkBuffer zpt{picture.m_native, info.nativeSize, {0, 0}};
   ThumbnailInfo ti{};
-  int16_t rc = Nrk().GetNativePictInfo(m_camera, &zpt, 0, &ti, nullptr);
+  int16_t rc = Nrk().GetNativePictInfo(m_camera.get(), &zpt, 0, &ti, nullptr);
   if (rc) return rc;
   if (ti.width <= 0 || ti.height <= 0) return NRK_ERR_PROCESSING;
-  const size_t imageSize = size_t(ti.width) * size_t(ti.height) * (colour ? 3 : 1);
-  TransferBitmap bitmap(headerSize + imageSize);
-  if (!bitmap.Data()) return NRK_ERR_NO_MEMORY;
-  SetProgressText(info.pictureName, kProgressTransferNative, &m_currentThumbnail);
-  rc = SetPictureProcessing(colour, info.rotation, info.whiteBalanceMode, info.factors[0], info.factors[1],
-                            info.factors[2]);
-  NrkBuffer output{bitmap.Data() + headerSize, static_cast<int32_t>(imageSize), {0, 0}};
-  const bool turned = info.rotation == 1 || info.rotation == 3;
-  if (!rc) rc = DecodeNative(&zpt, &output);
-  if (!rc)
-    rc = FillBitmapHeader(reinterpret_cast<BITMAPINFOHEADER*>(bitmap.Data()), colour ? 24 : 8,
-                          turned ? ti.height : ti.width, turned ? ti.width : ti.height);
-  ReadImageProcessing();
-  if (!rc) *handle = bitmap.Release();
-  return rc;
+  return BuildTransferBitmap(*this, info, ti, colour, kProgressTransferNative, &m_currentThumbnail,
+                             [&](NrkBuffer& output) { return DecodeNative(&zpt, &output); }, handle);
 }

@@ -11,8 +11,7 @@
 #include "farlow/core/AcquireWindowBase.h"
 #include "farlow/core/CameraConnection.h"
 #include "farlow/core/DriverApi.h"
-#include "farlow/core/ErrorReport.h"
-#include "farlow/core/Notices.h"
+#include "farlow/core/UserInterface.h"
 #include "farlow/core/WaitCursor.h"
 #include "framework/Module.h"
 #include "hestrum/ResourceIds.h"
@@ -32,23 +31,23 @@ bool Occurs(const std::string& name, const char* in) { return !name.empty() && s
 int16_t CCameraConnection::FetchAlbumTable(int memoryType, std::vector<NrkAlbumEntry>& table) {
   const int count = memoryType == kMemoryCard ? m_status60->albumsOnCard : m_status60->albumsInMemory;
   table.assign(static_cast<size_t>(std::max(count, 0)) + 1, NrkAlbumEntry{});
-  return Nrk().AlbumGetAllName(m_camera, memoryType, table.data());
+  return Nrk().AlbumGetAllName(m_camera.get(), memoryType, table.data());
 }
 
 int16_t CCameraConnection::TakePicture(PictureIdentity* identity) {
   if (!identity || m_recordsFailed) return NRK_ERR_NO_MEMORY;
   CWaitCursor wait;
-  CNoticeDlg* notice = m_quiet ? nullptr : CNoticeDlg::Show(IDD_TAKING_PICTURE);
+  std::unique_ptr<CUserNotice> notice = m_quiet ? nullptr : User().ShowNotice(IDD_TAKING_PICTURE);
   const BOOL card = m_status60->cardInUse != 0;
   ThumbnailInfo ti{};
   ExtendedInfo ext{};
-  int16_t rc = Nrk().AlbumSetActive(m_camera, m_activeAlbum);
-  if (!rc) rc = Nrk().TakePicture(m_camera, card, 0, &ti, &ext);
+  int16_t rc = Nrk().AlbumSetActive(m_camera.get(), m_activeAlbum);
+  if (!rc) rc = Nrk().TakePicture(m_camera.get(), card, 0, &ti, &ext);
   std::memset(identity, 0, sizeof *identity);
   if (!rc) rc = GetStatus();
   if (!rc) rc = IdentifyNewPicture(*identity, card, &ext);
   if (rc == NRK_ERR_PARAM) rc = NRK_ERR_LINE_CUT;
-  if (notice) notice->Close();
+  notice.reset();
   return rc;
 }
 
@@ -86,7 +85,7 @@ int16_t CCameraConnection::LocatePicture(const PictureIdentity& identity, int16_
     if (table[i].count <= 0 || !Occurs(name, identity.albumName)) continue;
     album = static_cast<int16_t>(i);
     std::vector<NrkName15> names(static_cast<size_t>(table[i].count));
-    rc = Nrk().AlbumGetPictureName(m_camera, identity.memoryType, static_cast<int32_t>(i), names[0]);
+    rc = Nrk().AlbumGetPictureName(m_camera.get(), identity.memoryType, static_cast<int32_t>(i), names[0]);
     if (rc) return rc;
     for (size_t j = 0; j < names.size(); ++j)
       if (Occurs(FieldText(names[j]), identity.pictureName)) {
@@ -98,11 +97,7 @@ int16_t CCameraConnection::LocatePicture(const PictureIdentity& identity, int16_
   return 0;
 }
 
-int CCameraConnection::AskEraseConfirmation(CWnd* owner, size_t count) {
-  return AskBox(owner, AfxLoadString(IDS_CAPTION_CONFIRMATION),
-                AfxLoadString(count == 1 ? IDS_ASK_ERASE_ONE : IDS_ASK_ERASE_MANY),
-                MB_OKCANCEL | MB_ICONQUESTION | MB_DEFBUTTON2);
-}
+int CCameraConnection::AskEraseConfirmation(CWnd* owner, size_t count) { return User().ConfirmErase(owner, count); }
 
 int16_t CCameraConnection::ErasePictures(CWnd* window, BOOL confirm) {
   const bool neutral = SetPictureProcessing(1, 0, 0, 1.0, 1.0, 1.0) == 0;
@@ -156,9 +151,9 @@ int16_t CCameraConnection::EraseList(CWnd* window, const std::vector<std::string
   CWaitCursor wait;
   CAcquireWindowBase* acquire = AcquireWindow();
   if (GetStatus() == 0 && removed && acquire) {
-    CNoticeDlg* notice = CNoticeDlg::Show(IDD_UPDATING);
+    std::unique_ptr<CUserNotice> notice = User().ShowNotice(IDD_UPDATING);
     acquire->RefreshPictureNumbers();
-    if (notice) notice->Close();
+    notice.reset();
   }
   return rc;
 }
@@ -168,7 +163,7 @@ int16_t CCameraConnection::DeletePicture(const std::vector<std::string>& list, i
   int16_t rc = ParseIdentity(&list, index, identity);
   if (rc) return rc;
   if (identity.memoryType == kMemoryDiskFile || m_recordsFailed) return NRK_ERR_PARAM;
-  rc = Nrk().DeletePicture(m_camera, identity.memoryType, identity.albumNumber, identity.pictureNumber);
+  rc = Nrk().DeletePicture(m_camera.get(), identity.memoryType, identity.albumNumber, identity.pictureNumber);
   if (rc || m_displayMode != 1) return rc;
   for (char* c = identity.pictureName; *c; ++c) *c = static_cast<char>(std::toupper(static_cast<unsigned char>(*c)));
   for (auto it = m_pictures.begin(); it != m_pictures.end(); ++it) {

@@ -6,12 +6,9 @@
 #include <memory>
 #include <new>
 
-#include "farlow/core/AcquireApp.h"
-#include "farlow/core/AcquireWindowBase.h"
-#include "farlow/core/CameraConnection.h"
+#include "farlow/core/AcquireHost.h"
 #include "farlow/core/WaitCursor.h"
 #include "farlow/core/imaging/Imaging.h"
-#include "farlow/window/ProgressDlg.h"
 #include "framework/Wnd.h"
 
 namespace {
@@ -19,9 +16,9 @@ namespace {
 using Buffer = std::unique_ptr<uint8_t[]>;
 Buffer NewBuffer(size_t n) { return Buffer(new (std::nothrow) uint8_t[n]()); }
 
-CCameraConnection* Connection() {
-  CAcquireApp* app = CAcquireApp::Current();
-  return app ? app->m_connection : nullptr;
+CPictureOwner* Connection() {
+  CAcquireHost* app = CAcquireHost::Current();
+  return app ? app->PictureOwner() : nullptr;
 }
 
 // A bitmap header of 40 bytes, with room for a 256-entry colour table when the
@@ -258,7 +255,7 @@ int16_t CFullPicture::SetNative(CWnd* window, BOOL colour, const PictureInfo* in
 
 int16_t CFullPicture::Render(HDC dc, BOOL colour, const PictureInfo* info, const uint8_t* data, int32_t kind,
                              CThumbnailPicture* source) {
-  CCameraConnection* c = Connection();
+  CPictureOwner* c = Connection();
   if (!dc || !data || !info || !c) return NRK_ERR_PARAM;
   if (info->width <= 0 || info->height <= 0) return NRK_ERR_PARAM;
   const size_t size = size_t(info->width) * size_t(info->height) * (colour ? 3 : 1);
@@ -284,13 +281,13 @@ int16_t CFullPicture::Render(HDC dc, BOOL colour, const PictureInfo* info, const
   }
   // A camera picture's fetch opened the progress dialog; a failed decode
   // must not leave it up.
-  if (rc && (kind & 1)) CloseProgress(CCameraConnection::AcquireWindow(), FALSE, 50);
+  if (rc && (kind & 1)) c->CloseFailedProgress();
   return rc;
 }
 
 int16_t CFullPicture::BuildBitmap(HDC dc, BOOL colour, const PictureInfo& info, int32_t size, uint8_t* pixels) {
   CWaitCursor wait;
-  CCameraConnection* c = Connection();
+  CPictureOwner* c = Connection();
   const BOOL paletteDisplay = c && c->m_paletteDisplay;
   CDisplayPalette* palette = c ? &c->m_palette : nullptr;
   const bool eight = !colour || paletteDisplay;
@@ -326,7 +323,7 @@ HBITMAP CFullPicture::CopyBitmap(HDC dc, HBITMAP bitmap) {
     copy = ::CreateCompatibleBitmap(from, bm.bmWidth, bm.bmHeight);
     if (copy) {
       CSelectObject target(to, copy);
-      CCameraConnection* c = Connection();
+      CPictureOwner* c = Connection();
       CSelectPalette palette(to, c ? c->DisplayPalette() : nullptr, CSelectPalette::kRealise);
       ::BitBlt(to, 0, 0, bm.bmWidth, bm.bmHeight, from, 0, 0, SRCCOPY);
     }

@@ -7,10 +7,12 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <string>
 
 #include "farlow/core/PictureInfo.h"
 #include "framework/Gdi.h"
 #include "framework/Object.h"
+#include "norrik/Norrik.h"
 
 class CWnd;
 
@@ -82,4 +84,26 @@ class CFullPicture : public CObject {
   int32_t m_hasBitmap = 0;
   HBITMAP m_bitmap = nullptr;   // owned
   int32_t m_sizeChanged = 0;    // the transfer size changed: the next Render takes the new size
+};
+
+// What the pictures ask of the camera connection that owns them: the decoding
+// of ZPT data with a picture's processing, and the display palette. The
+// connection derives from it; the pictures reach it through the application
+// object (CAcquireHost::PictureOwner) and know nothing else of it.
+class CPictureOwner {
+ public:
+  virtual ~CPictureOwner() = default;
+  virtual int16_t SetPictureProcessing(int32_t colour, int32_t rotation, int32_t mode, double red, double green,
+                                       double blue) = 0;
+  virtual int16_t ReadImageProcessing() = 0;
+  virtual void SetProgressText(const std::string& text, int32_t kind, CThumbnailPicture* source) = 0;
+  virtual int16_t DecodeNative(NrkBuffer* native, NrkBuffer* output) = 0;
+  // The palette pictures are drawn with, or null on a display without one.
+  virtual HPALETTE DisplayPalette() const = 0;
+  // A failed decode of a camera picture takes the progress window down.
+  virtual void CloseFailedProgress() = 0;
+
+  int32_t m_paletteDisplay = 0;  // the screen has a palette: pictures are dithered into m_palette
+  CDisplayPalette m_palette;
+  CThumbnailPicture m_currentThumbnail;  // the thumbnail of the picture being fetched
 };

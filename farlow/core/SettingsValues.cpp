@@ -105,4 +105,14 @@ void SetFactoryColours(SettingsRecord& record) {
   for (const auto& key : kColourKeys) record.*key.field = key.factory;
 }
 
+ColourValues ColoursOf(const SettingsRecord& record) {
+  ColourValues values{};
+  for (size_t i = 0; i < values.size(); ++i) values[i] = record.*kColourKeys[i].field;
+  return values;
+}
+
+void SetColours(SettingsRecord& record, const ColourValues& values) {
+  for (size_t i = 0; i < values.size(); ++i) record.*kColourKeys[i].field = values[i];
+}
+
 }  // namespace settings

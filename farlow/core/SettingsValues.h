@@ -1,6 +1,7 @@
 // The preferences record and the conversions between its fields and the
 // texts of the settings file: defaults, corrections and formats.
 #pragma once
+#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -53,6 +54,10 @@ std::string FormatColourValue(double value);
 
 // The eight factory colour values put into a record.
 void SetFactoryColours(SettingsRecord& record);
+// The eight colour values of a record, in the order of kColourKeys.
+using ColourValues = std::array<double, 8>;
+ColourValues ColoursOf(const SettingsRecord& record);
+void SetColours(SettingsRecord& record, const ColourValues& values);
 
 // The speeds the Connection Setup page offers, in hundreds of bit/s.
 inline constexpr int16_t kSpeeds[6] = {96, 192, 384, 576, 1152, 2304};

@@ -2,7 +2,7 @@
 #include "farlow/prefs/PrefPages.h"
 
 #include "farlow/core/CameraConnection.h"
-#include "farlow/core/ErrorReport.h"
+#include "farlow/core/UserInterface.h"
 #include "farlow/prefs/PrefRules.h"
 #include "framework/Module.h"
 #include "hestrum/ResourceIds.h"
@@ -12,20 +12,8 @@ namespace {
 constexpr int kDisplayEdits[8] = {IDC_PDISP_RED_X,   IDC_PDISP_RED_Y,  IDC_PDISP_GREEN_X, IDC_PDISP_GREEN_Y,
                                   IDC_PDISP_BLUE_X,  IDC_PDISP_BLUE_Y, IDC_PDISP_GAMMA,   IDC_PDISP_WHITE_TEMP};
 
-// The eight colour values of a settings record, in edit order.
-std::array<double, 8> ColoursOf(const SettingsRecord& r) {
-  return {r.RedX, r.RedY, r.GrnX, r.GrnY, r.BluX, r.BluY, r.CRTGamma, r.WhiteTemp};
-}
-void SetColours(SettingsRecord& r, const std::array<double, 8>& v) {
-  r.RedX = v[0];
-  r.RedY = v[1];
-  r.GrnX = v[2];
-  r.GrnY = v[3];
-  r.BluX = v[4];
-  r.BluY = v[5];
-  r.CRTGamma = v[6];
-  r.WhiteTemp = v[7];
-}
+using settings::ColoursOf;
+using settings::SetColours;
 
 bool CameraOrDriverOpen(const CCameraConnection& c) { return c.m_state == kCameraOpen || c.m_state == kDriverNoCamera; }
 
@@ -145,7 +133,8 @@ void CPrefDisplay::OnApplyButton() {
     m_values = check.values;
     return;
   }
-  InfoBox(this, AfxLoadString(IDS_CAPTION_OUT_OF_RANGE), AfxLoadString(prefs::OutOfRangeMessageFor(check.errorField)));
+  CCameraConnection::User().InfoBox(this, AfxLoadString(IDS_CAPTION_OUT_OF_RANGE),
+                                    AfxLoadString(prefs::OutOfRangeMessageFor(check.errorField)));
   ::SetFocus(GetDlgItem(kDisplayEdits[check.errorField]));
 }
 

@@ -3,7 +3,8 @@
 
 #include <algorithm>
 
-#include "farlow/core/AcquireApp.h"
+#include "farlow/core/AcquireHost.h"
+#include "farlow/core/CameraConnection.h"
 #include "framework/Gdi.h"
 #include "hestrum/ResourceIds.h"
 
@@ -38,7 +39,7 @@ void CAboutDlg::PaintLogo(HDC dc) {
   ::InflateRect(&r, -4, -4);
   CMemoryDC memory(dc);
   CSelectObject bitmap(memory, m_hLogo);
-  CAcquireApp* app = CAcquireApp::Current();
+  CAcquireHost* app = CAcquireHost::Current();
   CSelectPalette palette(dc, app && app->m_connection ? app->m_connection->DisplayPalette() : nullptr,
                          CSelectPalette::kRealise);
   ::StretchBlt(dc, r.left, r.top, r.right - r.left, r.bottom - r.top, memory, 0, 0, logo.bmWidth, logo.bmHeight,

@@ -10,7 +10,7 @@
 #include <new>
 
 #include "farlow/camfn/CameraFunctionsDlg.h"
-#include "farlow/core/AcquireApp.h"
+#include "farlow/core/AcquireHost.h"
 #include "farlow/core/CameraConnection.h"
 #include "farlow/core/WaitCursor.h"
 #include "farlow/core/imaging/Imaging.h"
@@ -70,7 +70,7 @@ void FollowButtons(const CWnd& dialog, const RECT (&before)[std::size(kButtonLab
 }
 
 CCameraConnection* Connection() {
-  CAcquireApp* app = CAcquireApp::Current();
+  CAcquireHost* app = CAcquireHost::Current();
   return app ? app->m_connection : nullptr;
 }
 
@@ -137,10 +137,7 @@ void CAcquireDlg::OnDestroy() {
 
 void CAcquireDlg::PostNcDestroy() {
   // The window object goes with its window; the application forgets it.
-  if (CAcquireApp* app = CAcquireApp::Current()) {
-    if (app->m_acquireWindow == this) app->m_acquireWindow = nullptr;
-    if (app->m_pMainWnd == this) app->m_pMainWnd = nullptr;
-  }
+  if (CAcquireHost* app = CAcquireHost::Current()) app->AcquireWindowGone(this);
   delete this;
 }
 

@@ -1,7 +1,8 @@
 // The Enhance dialog.
 #include "farlow/window/EnhanceDlg.h"
 
-#include "farlow/core/AcquireApp.h"
+#include "farlow/core/AcquireHost.h"
+#include "farlow/core/CameraConnection.h"
 #include "farlow/core/ReportTable.h"
 #include "farlow/window/PictureDialogTexts.h"
 #include "farlow/window/PlaceAtOwner.h"
@@ -50,7 +51,7 @@ void CEnhanceDlg::OnOK() {
       ::GetDlgItemTextA(m_hWnd, kFactorEdits[i], text, sizeof text);
       double value = 0.0;
       if (!ParseWhiteBalanceFactor(text, value)) {
-        CAcquireApp* app = CAcquireApp::Current();
+        CAcquireHost* app = CAcquireHost::Current();
         if (app && app->m_connection) app->m_connection->ReportError(this, kStatusWhiteBalanceRange);
         SendMessage(WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(GetDlgItem(kFactorEdits[i])), TRUE);
         return;

@@ -3,14 +3,14 @@
 #pragma once
 #include <windows.h>
 
-#include "farlow/core/AcquireApp.h"
+#include "farlow/core/AcquireHost.h"
 #include "farlow/core/AcquireWindowBase.h"
 
 // Moves the dialog, keeping its size, to the client origin of owner, or of
 // the acquire window when there is no owner; without either it stays.
 inline void PlaceDialogAtOwner(HWND dialog, HWND owner) {
   if (!owner || !::IsWindow(owner)) {
-    CAcquireApp* app = CAcquireApp::Current();
+    CAcquireHost* app = CAcquireHost::Current();
     owner = app && app->m_acquireWindow ? app->m_acquireWindow->m_hWnd : nullptr;
   }
   if (!dialog || !owner || !::IsWindow(owner)) return;

@@ -1,7 +1,8 @@
 // The Preview dialog.
 #include "farlow/window/PreviewDlg.h"
 
-#include "farlow/core/AcquireApp.h"
+#include "farlow/core/AcquireHost.h"
+#include "farlow/core/CameraConnection.h"
 #include "farlow/core/Pictures.h"
 #include "framework/Gdi.h"
 #include "framework/Module.h"
@@ -14,7 +15,7 @@ static_assert(kScrollLineUp == SB_LINEUP && kScrollLineDown == SB_LINEDOWN && kS
 namespace {
 // The camera connection's palette, or none on a display without palette.
 HPALETTE SharedPalette() {
-  CAcquireApp* app = CAcquireApp::Current();
+  CAcquireHost* app = CAcquireHost::Current();
   return app && app->m_connection ? app->m_connection->DisplayPalette() : nullptr;
 }
 }  // namespace

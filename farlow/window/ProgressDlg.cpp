@@ -1,12 +1,11 @@
-// The progress dialog and the two functions through which the camera
-// connection's progress function opens and closes it.
+// The progress dialog the window layer shows for the core's progress.
 #include "farlow/window/ProgressDlg.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <new>
 
-#include "farlow/core/AcquireApp.h"
+#include "farlow/core/AcquireHost.h"
 #include "farlow/core/CameraConnection.h"
 #include "framework/Gdi.h"
 #include "hestrum/ResourceIds.h"
@@ -91,7 +90,7 @@ BOOL CProgressDlg::IsCanceled() {
 
 namespace {
 CThumbnailPicture* PictureBeingFetched() {
-  CAcquireApp* app = CAcquireApp::Current();
+  CAcquireHost* app = CAcquireHost::Current();
   return app && app->m_connection ? app->m_connection->m_progressSource : nullptr;
 }
 }  // namespace
@@ -127,47 +126,11 @@ void CProgressDlg::OnPaint() {
   ::InflateRect(&r, -2, -2);
   CMemoryDC memory(dc);
   CSelectObject bitmap(memory, picture->m_bitmap);
-  CAcquireApp* app = CAcquireApp::Current();
+  CAcquireHost* app = CAcquireHost::Current();
   CSelectPalette palette(dc, app && app->m_connection ? app->m_connection->DisplayPalette() : nullptr,
                          CSelectPalette::kRealise);
   BITMAP bm{};
   ::GetObjectA(picture->m_bitmap, sizeof bm, &bm);
   ::StretchBlt(dc, r.left, r.top, r.right - r.left, r.bottom - r.top, memory, 0, 0, bm.bmWidth, bm.bmHeight,
                SRCCOPY);
-}
-
-int OpenProgress(CWnd* window, const std::string& caption, const std::string& message) {
-  CAcquireApp* app = CAcquireApp::Current();
-  if (!app) return 0;
-  if (!app->m_progressWindow) {
-    auto* dlg = new (std::nothrow) CProgressDlg;
-    if (dlg) {
-      dlg->m_captionText = caption;
-      if (dlg->CreateModeless(window)) {
-        app->m_progressWindow = dlg;
-      } else {
-        delete dlg;
-      }
-    }
-  }
-  CProgressDlg* dlg = app->m_progressWindow;
-  if (!dlg) return 0;
-  dlg->ShowWindow(SW_SHOW);
-  dlg->SetPos(0);
-  if (!message.empty()) dlg->SetMessageText(message);
-  return 1;
-}
-
-void CloseProgress(CWnd* window, BOOL finished, int percent) {
-  CAcquireApp* app = CAcquireApp::Current();
-  if (!app || !app->m_progressWindow) return;
-  CProgressDlg* dlg = app->m_progressWindow;
-  if (finished) {
-    dlg->SetPos(percent);
-    if (app->m_connection) app->m_connection->Wait(300);
-  }
-  app->m_progressWindow = nullptr;
-  dlg->DestroyWindow();
-  delete dlg;
-  if (window && window->m_hWnd) window->UpdateWindow();
 }

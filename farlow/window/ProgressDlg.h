@@ -48,12 +48,6 @@ class CProgressDlg : public CDialog {
   HWND m_owner = nullptr;  // the window this dialog disabled
 };
 
-// Opens the progress dialog (once) with the acquire window as owner: 1 when it
-// exists afterwards, else 0.
-int OpenProgress(CWnd* window, const std::string& caption, const std::string& message);
-// Closes it; a finished operation first shows its final position for 300 ms.
-void CloseProgress(CWnd* window, BOOL finished, int percent);
-
 // The percentage text of a bar position: "42%", "100%"; other multiples of
 // 100 show as 0.
 std::string ProgressPercentText(int position, int lower, int upper);

@@ -1,7 +1,7 @@
 // The Rotate dialog.
 #include "farlow/window/RotateDlg.h"
 
-#include "farlow/core/AcquireApp.h"
+#include "farlow/core/AcquireHost.h"
 #include "farlow/core/AcquireWindowBase.h"
 #include "farlow/window/PlaceAtOwner.h"
 #include "hestrum/ResourceIds.h"
@@ -11,7 +11,7 @@ const int kButtons[] = {IDC_ROT_APPLY, IDOK, IDCANCEL};
 
 CAcquireWindowBase* AcquireWindowOr(CAcquireWindowBase* owner) {
   if (owner) return owner;
-  CAcquireApp* app = CAcquireApp::Current();
+  CAcquireHost* app = CAcquireHost::Current();
   return app ? app->m_acquireWindow : nullptr;
 }
 }  // namespace

@@ -8,7 +8,7 @@
 #include <cstring>
 #include <vector>
 
-#include "farlow/core/AcquireApp.h"
+#include "farlow/core/AcquireHost.h"
 #include "farlow/core/CameraConnection.h"
 #include "farlow/window/AcquireDlg.h"
 #include "framework/Gdi.h"
@@ -24,7 +24,7 @@ static_assert(thumbgrid::kLineUp == SB_LINEUP && thumbgrid::kLineDown == SB_LINE
 namespace {
 
 CCameraConnection* Connection() {
-  CAcquireApp* app = CAcquireApp::Current();
+  CAcquireHost* app = CAcquireHost::Current();
   return app ? app->m_connection : nullptr;
 }
 

@@ -23,7 +23,7 @@
 #include "ChosenPictures.h"
 #include "WinTestSupport.h"
 #include "farlow/camfn/CameraFunctionsDlg.h"
-#include "farlow/core/AcquireApp.h"
+#include "farlow/app/AcquireApp.h"
 #include "farlow/core/DriverApi.h"
 #include "farlow/core/PictureInfo.h"
 #include "farlow/window/AcquireDlg.h"
@@ -41,10 +41,9 @@ int g_restarts = 0;
 void Control(const std::string& faults) { SetFaults(faults + "\nrestart=" + std::to_string(g_restarts) + "\n"); }
 
 // The erase selection answers a list chosen beforehand, and the confirmation a set answer.
-class TestConnection : public ChosenPictures {
+class TestUser : public ChosenPictures {
  public:
-  using ChosenPictures::ChosenPictures;
-  int AskEraseConfirmation(CWnd*, size_t count) override {
+  int ConfirmErase(CWnd*, size_t count) override {
     asked.push_back(count);
     return confirm;
   }
@@ -87,8 +86,9 @@ class CameraFunctions : public ::testing::Test {
     ASSERT_TRUE(g_app.BindResourceLibrary());
     Control("");
     delete g_app.m_connection;
-    connection = new TestConnection(ini.Name());
+    connection = new CCameraConnection(ini.Name());
     g_app.m_connection = connection;
+    g_app.m_user = &user;
     connection->m_current.ComPort = static_cast<int16_t>(ComPort());
     connection->m_current.BaudRate = 1152;
     Reopen();
@@ -98,6 +98,7 @@ class CameraFunctions : public ::testing::Test {
     dialog.reset();
     Control("");
     connection->Close();
+    g_app.m_user = &g_app.m_windowUser;
   }
   // Opens the camera and reads what the window is opened with.
   void Reopen() {
@@ -131,11 +132,11 @@ class CameraFunctions : public ::testing::Test {
     char user[NRK_USER_NAME_SIZE] = {};
     NrkClockConfig clock{};
     clock.userName = user;
-    EXPECT_EQ(Nrk().GetConfig(connection->m_camera, &clock, &s.config), 0);
+    EXPECT_EQ(Nrk().GetConfig(connection->m_camera.get(), &clock, &s.config), 0);
     std::copy_n(clock.clock, 9, s.clock);
     s.userName = user;
     char albums[kAlbumNamesSize] = {};
-    EXPECT_EQ(Nrk().AlbumGetAvailable(connection->m_camera, albums), 0);
+    EXPECT_EQ(Nrk().AlbumGetAvailable(connection->m_camera.get(), albums), 0);
     for (int i = 0; i < 8; ++i) s.albums[i] = std::string(albums + 15 * i, strnlen(albums + 15 * i, 15));
     return s;
   }
@@ -169,7 +170,8 @@ class CameraFunctions : public ::testing::Test {
   }
 
   TestIniFile ini;
-  TestConnection* connection = nullptr;
+  CCameraConnection* connection = nullptr;
+  TestUser user;
   std::unique_ptr<CCameraFunctionsDlg> dialog;
   char names[kAlbumNamesSize] = {};
 };
@@ -584,7 +586,7 @@ TEST_F(CameraFunctions, OtherPageRefusesIllegalDatesAndSendsNothing) {
   clock.clock[NRK_CLK_MONTH] = 1;
   NrkCameraConfig config = before.config;
   config.quality = (config.quality + 1) % 4;
-  EXPECT_EQ(Nrk().SetConfig(connection->m_camera, &clock, &config), NRK_ERR_PARAM);
+  EXPECT_EQ(Nrk().SetConfig(connection->m_camera.get(), &clock, &config), NRK_ERR_PARAM);
   EXPECT_TRUE(SameConfig(Camera().config, before.config));
 
   // The zoom without a selection: -1000, and nothing is sent.
@@ -757,17 +759,17 @@ TEST_F(CameraFunctions, EraseFromTheWindowRemovesTheChosenPictures) {
   HWND host = Open();
   const int16_t inMemory = connection->m_status48->picturesInMemory;
 
-  connection->choice = {Entry(0, 0, 2), Entry(0, 1, 1, "HOLIDAY")};  // TMB00002 and TMB00003
-  connection->confirm = IDCANCEL;
+  user.choice = {Entry(0, 0, 2), Entry(0, 1, 1, "HOLIDAY")};  // TMB00002 and TMB00003
+  user.confirm = IDCANCEL;
   {
     DialogWatcher watcher;
     Click(host, IDC_CMF_ERASE);
     EXPECT_TRUE(watcher.seen.empty()) << watcher.seen[0].caption;
   }
   EXPECT_EQ(Pictures(), before);
-  EXPECT_EQ(connection->asked, std::vector<size_t>{2});
+  EXPECT_EQ(user.asked, std::vector<size_t>{2});
 
-  connection->confirm = IDOK;
+  user.confirm = IDOK;
   {
     DialogWatcher watcher(IDOK);
     Click(host, IDC_CMF_ERASE);
@@ -780,13 +782,13 @@ TEST_F(CameraFunctions, EraseFromTheWindowRemovesTheChosenPictures) {
   EXPECT_EQ(Pictures(), expected);
   EXPECT_EQ(connection->m_status48->picturesInMemory, inMemory - 2);
   const CCmLCD& lcd = dialog->m_sheet->m_lcd;
-  EXPECT_EQ(std::memcmp(&lcd.m_status, connection->m_status60, sizeof lcd.m_status), 0) << "the counts follow";
+  EXPECT_EQ(std::memcmp(&lcd.m_status, connection->m_status60.get(), sizeof lcd.m_status), 0) << "the counts follow";
   EXPECT_TRUE(Enabled(host, IDC_CMF_ERASE));
   EXPECT_TRUE(Enabled(host, IDCANCEL));
   EXPECT_TRUE(IsWindowEnabled(dialog->m_sheet->m_hWnd));
 
   // A camera that stops answering: reported once as a communication error, the button comes back.
-  connection->choice = {Entry(0, 0, 1)};
+  user.choice = {Entry(0, 0, 1)};
   Control("no_answer=1");
   {
     DialogWatcher watcher;
@@ -798,7 +800,7 @@ TEST_F(CameraFunctions, EraseFromTheWindowRemovesTheChosenPictures) {
   EXPECT_TRUE(Enabled(host, IDC_CMF_ERASE));
 
   // Everything left: memory pictures TMB00001 and TMB00004, the card's two.
-  connection->choice = {Entry(0, 0, 1), Entry(0, 1, 1, "HOLIDAY"), Entry(1, 1, 1, "HOLIDAY"), Entry(1, 2, 1, "PARTY")};
+  user.choice = {Entry(0, 0, 1), Entry(0, 1, 1, "HOLIDAY"), Entry(1, 1, 1, "HOLIDAY"), Entry(1, 2, 1, "PARTY")};
   {
     DialogWatcher watcher;
     Click(host, IDC_CMF_ERASE);
@@ -829,7 +831,7 @@ TEST_F(CameraFunctions, PicturesErasedFromTheWindowLeaveTheAcquireGrid) {
   ASSERT_NE(acquire, nullptr);
   auto* window = dynamic_cast<CAcquireDlg*>(g_app.m_acquireWindow);
   ASSERT_NE(window, nullptr);
-  connection->choice = {Entry(1, 0, 1), Entry(1, 0, 2)};
+  user.choice = {Entry(1, 0, 1), Entry(1, 0, 2)};
   SendMessageA(GetDlgItem(acquire, IDC_ACQ_CAMERA), BM_CLICK, 0, 0);
   ASSERT_EQ(connection->m_pictures.size(), 2u);
   ASSERT_EQ(window->m_displayMode, 1);
@@ -837,8 +839,8 @@ TEST_F(CameraFunctions, PicturesErasedFromTheWindowLeaveTheAcquireGrid) {
   // The erase selection names the picture as the camera does.
   CameraPictureEntry erased = Entry(1, 0, 1);
   CopyBounded(erased.pictureName, sizeof erased.pictureName, connection->m_pictures[0]->m_info.pictureName, 15);
-  connection->choice = {erased};
-  connection->confirm = IDOK;
+  user.choice = {erased};
+  user.confirm = IDOK;
   {
     // Erase Pictures is pressed in the window, then Close.
     DialogWatcher watcher(IDCANCEL, {IDC_CMF_ERASE}, nullptr, "Camera Functions");

@@ -15,7 +15,7 @@
 
 #include "testing/ScreenshotTimer.h"
 #include "farlow/camfn/CameraFunctionsDlg.h"
-#include "farlow/core/AcquireApp.h"
+#include "farlow/app/AcquireApp.h"
 #include "farlow/core/CameraConnection.h"
 #include "hestrum/ResourceIds.h"
 
@@ -68,8 +68,8 @@ void SampleRecords(CCameraConnection& c, char* albums) {
   c.m_status48->picturesInMemory = 4;
   const int16_t clock[9] = {5, 45, 21, 18, 11, 126, 5, 351, 0};  // 18 December 2026, 21:45
   std::memcpy(c.m_config24->clock, clock, sizeof clock);
-  std::snprintf(c.m_userName, NRK_USER_NAME_SIZE, "%s", "TAMBER USER");
-  c.m_config24->userName = c.m_userName;
+  std::snprintf(c.m_userName.get(), NRK_USER_NAME_SIZE, "%s", "TAMBER USER");
+  c.m_config24->userName = c.m_userName.get();
   const char* const names[8] = {"HOLIDAY", "PARTY", "FAMILY", "", "", "", "", ""};
   for (int i = 0; i < 8; ++i) std::snprintf(albums + 15 * i, 15, "%s", names[i]);
   c.m_activeAlbum = 2;

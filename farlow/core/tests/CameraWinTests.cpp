@@ -20,7 +20,7 @@
 #include "WinTestSupport.h"
 #include "testing/ProcessResources.h"
 #include "acquire/AcquireRecords.h"
-#include "farlow/core/AcquireApp.h"
+#include "farlow/app/AcquireApp.h"
 #include "farlow/core/CameraConnection.h"
 #include "farlow/core/DriverApi.h"
 #include "farlow/window/ProgressDlg.h"
@@ -34,24 +34,23 @@ namespace {
 
 namespace zpt = norrik::zpt;
 
-// A connection whose selection dialogs answer what the test chose.
-class TestConnection : public CCameraConnection {
+// A user interface whose selection dialogs answer what the test chose.
+class TestUser : public CWindowUserInterface {
  public:
-  using CCameraConnection::CCameraConnection;
-  INT_PTR RunCameraPicturesDialog(CWnd*, bool erase, CameraDialogChoices&,
-                                  std::vector<CameraPictureEntry>& chosen) override {
+  INT_PTR ChooseCameraPictures(CWnd*, bool erase, const NrkCameraBlock&, const NrkStatus60&, CameraDialogChoices&,
+                               std::vector<CameraPictureEntry>& chosen) override {
     ++cameraDialogs;
     lastErase = erase;
     chosen = cameraChoice;
     return answer;
   }
-  INT_PTR RunDiskPicturesDialog(CWnd*, const std::string&, DiskDialogChoices&,
-                                std::vector<std::string>& paths) override {
+  INT_PTR ChooseDiskPictures(CWnd*, const NrkCameraBlock*, const std::string&, DiskDialogChoices&,
+                             std::vector<std::string>& paths) override {
     ++diskDialogs;
     paths = diskChoice;
     return answer;
   }
-  int AskEraseConfirmation(CWnd*, size_t) override { return confirmAnswer; }
+  int ConfirmErase(CWnd*, size_t) override { return confirmAnswer; }
 
   std::vector<CameraPictureEntry> cameraChoice;
   std::vector<std::string> diskChoice;
@@ -71,8 +70,9 @@ class Camera : public ::testing::Test {
     SetFaults("");
     ASSERT_TRUE(g_app.BindResourceLibrary());
     delete g_app.m_connection;
-    connection = new TestConnection(ini.Name());
+    connection = new CCameraConnection(ini.Name());
     g_app.m_connection = connection;
+    g_app.m_user = &user;
     connection->m_current.ComPort = static_cast<int16_t>(ComPort());
     connection->m_current.BaudRate = 1152;
     connection->m_current.TransferSize = 0;
@@ -89,6 +89,7 @@ class Camera : public ::testing::Test {
     }
     connection->Close();
     Nrk() = NorrikDriverApi();
+    g_app.m_user = &g_app.m_windowUser;
   }
   // An acquire window stand-in that the connection and the exports see.
   StandInAcquireWindow& Window() {
@@ -107,7 +108,8 @@ class Camera : public ::testing::Test {
   }
 
   TestIniFile ini;
-  TestConnection* connection = nullptr;
+  CCameraConnection* connection = nullptr;
+  TestUser user;
   StandInAcquireWindow* window = nullptr;
 };
 
@@ -119,7 +121,7 @@ TEST_F(Camera, OpenReadsStatusAndConfigurationAndCloseClosesBoth) {
   EXPECT_EQ(connection->m_status48->picturesInMemory, 4);
   EXPECT_EQ(connection->m_status48->picturesOnCard, 2);
   EXPECT_EQ(connection->m_status60->lastOnCard, 2);
-  EXPECT_STREQ(connection->m_userName, "TAMBER USER");
+  EXPECT_STREQ(connection->m_userName.get(), "TAMBER USER");
   EXPECT_EQ(connection->m_activeAlbum, 0);
   EXPECT_EQ(connection->m_processing->colour, 1);
   EXPECT_DOUBLE_EQ(connection->m_processing->gamma, 2.3);
@@ -180,7 +182,7 @@ TEST_F(Camera, OutputWidthFollowsTheTransferSize) {
     connection->m_current.TransferSize = c.size;
     EXPECT_EQ(connection->ApplyDisplaySettings(2), 0) << c.size;
     NrkOutputWindow w{};
-    ASSERT_EQ(Nrk().GetOutputWindow(connection->m_camera, &w), 0);
+    ASSERT_EQ(Nrk().GetOutputWindow(connection->m_camera.get(), &w), 0);
     EXPECT_EQ(w.width, c.width) << "TransferSize " << c.size;
     EXPECT_EQ(connection->m_current.TransferSize, c.size);
   }
@@ -292,7 +294,7 @@ TEST_F(Camera, LineCutInTheMiddleOfAPictureGivesTheWholePictureOrNone) {
 TEST_F(Camera, TheLastAnnouncedPictureEnablesTheWindow) {
   StandInAcquireWindow& w = Window();
   connection->m_dataSourceCallback = &DataSourceCallback;
-  connection->cameraChoice = {Entry(0, 0, 1), Entry(0, 1, 2, "HOLIDAY")};
+  user.cameraChoice = {Entry(0, 0, 1), Entry(0, 1, 2, "HOLIDAY")};
   ASSERT_EQ(connection->GetPictures(&w, kGetFromCamera), 0);
   ASSERT_EQ(connection->m_pictures.size(), 2u);
   EXPECT_EQ(w.thumbnailsShown, 1);
@@ -324,7 +326,7 @@ TEST_F(Camera, TheLastAnnouncedPictureEnablesTheWindow) {
 TEST_F(Camera, TransferListIsBoundedByTheSelectedCount) {
   StandInAcquireWindow& w = Window();
   connection->m_dataSourceCallback = &DataSourceCallback;
-  connection->cameraChoice = {Entry(0, 0, 1), Entry(0, 0, 2), Entry(0, 1, 1, "HOLIDAY")};
+  user.cameraChoice = {Entry(0, 0, 1), Entry(0, 0, 2), Entry(0, 1, 1, "HOLIDAY")};
   ASSERT_EQ(connection->GetPictures(&w, kGetFromCamera), 0);
   ASSERT_EQ(connection->m_pictures.size(), 3u);
   for (CThumbnailPicture* p : connection->m_pictures) p->m_selected = 1;
@@ -377,7 +379,7 @@ TEST_F(Camera, TransferBitmapsFollowRotationAndColour) {
 // beeps and changes nothing; an empty camera is -1101 before any dialog.
 TEST_F(Camera, GetPicturesByTheNumberOfChosenPictures) {
   StandInAcquireWindow& w = Window();
-  connection->cameraChoice = {Entry(1, 2, 1, "PARTY")};
+  user.cameraChoice = {Entry(1, 2, 1, "PARTY")};
   ASSERT_EQ(connection->GetPictures(&w, kGetFromCamera), 0);
   EXPECT_EQ(w.singleShown, 1);
   EXPECT_TRUE(w.m_picture.Loaded());
@@ -397,16 +399,16 @@ TEST_F(Camera, GetPicturesByTheNumberOfChosenPictures) {
   }
   w.displayed = FALSE;
   // OK with nothing chosen fetches the previous choice again.
-  connection->cameraChoice.clear();
+  user.cameraChoice.clear();
   ASSERT_EQ(connection->GetPictures(&w, kGetFromCamera), 0);
   EXPECT_EQ(w.singleShown, 2);
   // Cancel and a dialog that cannot open.
   w.displayed = FALSE;
-  connection->answer = IDCANCEL;
+  user.answer = IDCANCEL;
   EXPECT_EQ(connection->GetPictures(&w, kGetFromCamera), kErrUserCancelled);
-  connection->answer = -1;
+  user.answer = -1;
   EXPECT_EQ(connection->GetPictures(&w, kGetFromCamera), NRK_ERR_LINE_CUT);
-  EXPECT_EQ(connection->cameraDialogs, 4);
+  EXPECT_EQ(user.cameraDialogs, 4);
 }
 
 // Take A Picture: the new picture is the last of the active album's memory;
@@ -445,7 +447,7 @@ TEST_F(Camera, FlatBatteryTakeIsReportedToTheUser) {
 // The pictures of the card outside any album, as the camera counts them.
 int CardPicturesOutsideAlbums(CCameraConnection& c) {
   std::vector<NrkAlbumEntry> table(static_cast<size_t>(c.m_status60->albumsOnCard) + 1);
-  EXPECT_EQ(Nrk().AlbumGetAllName(c.m_camera, kMemoryCard, table.data()), 0);
+  EXPECT_EQ(Nrk().AlbumGetAllName(c.m_camera.get(), kMemoryCard, table.data()), 0);
   return table[0].count;
 }
 
@@ -477,13 +479,13 @@ TEST_F(Camera, EraseWhoseAnswerIsLostRemovesThePictureFromTheList) {
   ASSERT_EQ(connection->GetPictures(&w, kGetTakePicture), 0);
   Status();
   const int newest = CardPicturesOutsideAlbums(*connection);
-  connection->cameraChoice = {Entry(1, 0, newest - 1), Entry(1, 0, newest)};
+  user.cameraChoice = {Entry(1, 0, newest - 1), Entry(1, 0, newest)};
   ASSERT_EQ(connection->GetPictures(&w, kGetFromCamera), 0);
   ASSERT_EQ(connection->m_pictures.size(), 2u);
   std::vector<CameraPictureEntry> erase = {Entry(1, 0, newest)};
   std::strcpy(erase[0].pictureName, connection->m_pictures[1]->m_info.pictureName);
-  connection->cameraChoice = erase;
-  connection->confirmAnswer = IDOK;
+  user.cameraChoice = erase;
+  user.confirmAnswer = IDOK;
   const NrkStatus48 before = Status();
   SetFaults("lose_delete_reply=1\n");
   EXPECT_EQ(connection->ErasePictures(&w, TRUE), 0);
@@ -500,7 +502,7 @@ TEST_F(Camera, PictureRecordOfNoBytesIsACameraFault) {
   EXPECT_EQ(UIZPTNotUIWindow(-1, &NotUIDone), 1);
   EXPECT_EQ(g_doneCalls, 0);
   StandInAcquireWindow& w = Window();
-  connection->cameraChoice = {Entry(0, 0, 1)};
+  user.cameraChoice = {Entry(0, 0, 1)};
   const int16_t rc = connection->GetPictures(&w, kGetFromCamera);
   EXPECT_EQ(rc, NRK_ERR_PROTOCOL);
   {
@@ -518,7 +520,7 @@ TEST_F(Camera, PictureRecordOfNoBytesIsACameraFault) {
 // picture's thumbnail goes with it.
 TEST_F(Camera, EraseRemovesExactlyTheChosenPicturesHighestFirst) {
   StandInAcquireWindow& w = Window();
-  connection->cameraChoice = {Entry(0, 0, 1), Entry(0, 0, 2)};
+  user.cameraChoice = {Entry(0, 0, 1), Entry(0, 0, 2)};
   ASSERT_EQ(connection->GetPictures(&w, kGetFromCamera), 0);
   ASSERT_EQ(connection->m_pictures.size(), 2u);
   const std::string second = connection->m_pictures[1]->m_info.pictureName;
@@ -526,14 +528,14 @@ TEST_F(Camera, EraseRemovesExactlyTheChosenPicturesHighestFirst) {
   // The erase form gives the camera's names.
   std::strcpy(erase[0].pictureName, second.c_str());
   std::strcpy(erase[2].pictureName, second.c_str());
-  connection->cameraChoice = erase;
+  user.cameraChoice = erase;
   const NrkStatus48 before = Status();
-  connection->confirmAnswer = IDCANCEL;
+  user.confirmAnswer = IDCANCEL;
   EXPECT_EQ(connection->ErasePictures(&w, TRUE), kErrUserCancelled);
   EXPECT_EQ(Status().picturesInMemory, before.picturesInMemory);
-  connection->confirmAnswer = IDOK;
+  user.confirmAnswer = IDOK;
   ASSERT_EQ(connection->ErasePictures(&w, TRUE), 0);
-  EXPECT_TRUE(connection->lastErase);
+  EXPECT_TRUE(user.lastErase);
   EXPECT_EQ(Status().picturesInMemory, before.picturesInMemory - 2);
   EXPECT_EQ(connection->m_pictures.size(), 1u);
   EXPECT_EQ(w.m_bPicturesRemoved, 1);
@@ -544,7 +546,7 @@ TEST_F(Camera, EraseRemovesExactlyTheChosenPicturesHighestFirst) {
 // or handles behind.
 TEST_F(Camera, RebuildingBitmapsLeaksNothing) {
   StandInAcquireWindow& w = Window();
-  connection->cameraChoice = {Entry(0, 0, 1)};
+  user.cameraChoice = {Entry(0, 0, 1)};
   ASSERT_EQ(connection->GetPictures(&w, kGetFromCamera), 0);
   ASSERT_TRUE(w.m_picture.Loaded());
   connection->m_identities = {"0m=0,a=0,p=1,n="};
@@ -652,7 +654,7 @@ TEST_F(Camera, UnreadableFilesAreReportedAndChangeNothing) {
   for (Case& c : cases) {
     const std::string path = std::string(dir) + c.name;
     WriteWholeFile(path, c.content);
-    connection->diskChoice = {path};
+    user.diskChoice = {path};
     w.displayed = FALSE;
     int16_t rc = 0;
     {
@@ -667,9 +669,9 @@ TEST_F(Camera, UnreadableFilesAreReportedAndChangeNothing) {
     DeleteFileA(path.c_str());
   }
   // A missing file, and a file that is fine.
-  connection->diskChoice = {std::string(dir) + "missing.zpt"};
+  user.diskChoice = {std::string(dir) + "missing.zpt"};
   EXPECT_EQ(connection->GetPictures(&w, kGetFromDisk), NRK_ERR_NO_MEMORY);
-  connection->diskChoice = {good};
+  user.diskChoice = {good};
   ASSERT_EQ(connection->GetPictures(&w, kGetFromDisk), 0);
   EXPECT_EQ(w.singleShown, 1);
   EXPECT_TRUE(w.m_picture.Loaded());

@@ -1,17 +1,18 @@
-// A camera connection whose Get Camera Pictures dialog answers a list chosen
-// beforehand: for the tests, viewers and benchmarks that fetch camera
-// pictures through the acquire window.
+// A user interface of windows whose Get Camera Pictures choice is a list
+// chosen beforehand: for the tests, viewers and benchmarks that fetch camera
+// pictures through the acquire window. The application object asks it while
+// it is its m_user.
 #pragma once
 #include <cstring>
 #include <string>
 #include <vector>
 
-#include "farlow/core/CameraConnection.h"
+#include "farlow/window/WindowUserInterface.h"
 
-class ChosenPictures : public CCameraConnection {
+class ChosenPictures : public CWindowUserInterface {
  public:
-  using CCameraConnection::CCameraConnection;
-  INT_PTR RunCameraPicturesDialog(CWnd*, bool, CameraDialogChoices&, std::vector<CameraPictureEntry>& chosen) override {
+  INT_PTR ChooseCameraPictures(CWnd*, bool, const NrkCameraBlock&, const NrkStatus60&, CameraDialogChoices&,
+                               std::vector<CameraPictureEntry>& chosen) override {
     chosen = choice;
     return IDOK;
   }

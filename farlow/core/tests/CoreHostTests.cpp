@@ -3,6 +3,7 @@
 // window-free rules and the filling of a picture's information.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -99,6 +100,19 @@ TEST(FarlowSettingsValues, ColoursAreWrittenWithSixDecimals) {
   EXPECT_EQ(record.RedX, 0.64);
   EXPECT_EQ(record.BluY, 0.06);
   EXPECT_EQ(record.WhiteTemp, 6500.0);
+}
+
+// The colour values travel between the settings, the Display Setup page and
+// the driver's record in one order: RedX, RedY, GrnX, GrnY, BluX, BluY,
+// gamma, white temperature.
+TEST(FarlowSettingsValues, ColourValuesKeepTheirOrder) {
+  SettingsRecord record{};
+  const settings::ColourValues values{0.61, 0.32, 0.29, 0.59, 0.14, 0.07, 1.8, 9300.0};
+  settings::SetColours(record, values);
+  EXPECT_EQ((std::array<double, 8>{record.RedX, record.RedY, record.GrnX, record.GrnY, record.BluX, record.BluY,
+                                   record.CRTGamma, record.WhiteTemp}),
+            values);
+  EXPECT_EQ(settings::ColoursOf(record), values);
 }
 
 PictureIdentity Parse(const std::string& text, int index = 0, int16_t* result = nullptr) {

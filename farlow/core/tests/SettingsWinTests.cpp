@@ -8,7 +8,7 @@
 #include <string>
 
 #include "WinTestSupport.h"
-#include "farlow/core/AcquireApp.h"
+#include "farlow/app/AcquireApp.h"
 #include "farlow/core/CameraConnection.h"
 #include "farlow/core/Settings.h"
 #include "farlow/window/ProgressDlg.h"
@@ -202,13 +202,13 @@ TEST(FarlowSettingsFile, ExitInstanceClosesTheWindowsAndWritesTheCurrentSettings
   ASSERT_TRUE(progress->CreateEx(0, "STATIC", "progress", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr));
   HWND acquireWindow = acquire->m_hWnd, progressWindow = progress->m_hWnd;
   app.m_acquireWindow = acquire;
-  app.m_progressWindow = progress;
+  app.m_windowUser.m_progressWindow = progress;
 
   app.ExitInstance();
   EXPECT_FALSE(IsWindow(acquireWindow));
   EXPECT_FALSE(IsWindow(progressWindow));
   EXPECT_EQ(app.m_acquireWindow, nullptr);
-  EXPECT_EQ(app.m_progressWindow, nullptr);
+  EXPECT_EQ(app.m_windowUser.m_progressWindow, nullptr);
   EXPECT_EQ(app.m_connection, nullptr);
   EXPECT_EQ(file.Read("Preferences", "BaudRate"), "576");
   EXPECT_EQ(file.Read("Preferences", "CRTGamma"), "1.800000");

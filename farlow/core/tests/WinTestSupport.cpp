@@ -3,7 +3,7 @@
 
 #include <cstdio>
 
-#include "farlow/core/AcquireApp.h"
+#include "farlow/app/AcquireApp.h"
 
 std::string WindowsDirectory() {
   char dir[MAX_PATH] = {};

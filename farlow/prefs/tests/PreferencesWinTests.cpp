@@ -18,7 +18,7 @@
 #include "ChosenPictures.h"
 #include "WinTestSupport.h"
 #include "acquire/AcquireRecords.h"
-#include "farlow/core/AcquireApp.h"
+#include "farlow/app/AcquireApp.h"
 #include "farlow/core/CameraConnection.h"
 #include "farlow/core/DriverApi.h"
 #include "farlow/prefs/PrefSheet.h"
@@ -161,8 +161,9 @@ class Preferences : public ::testing::Test {
     SetFaults("");
     ASSERT_TRUE(g_app.BindResourceLibrary());
     delete g_app.m_connection;
-    connection = new ChosenPictures(ini.Name());
+    connection = new CCameraConnection(ini.Name());
     g_app.m_connection = connection;
+    g_app.m_user = &user;
     SettingsRecord& s = connection->m_current;
     s.ComPort = static_cast<int16_t>(ComPort());
     s.BaudRate = 1152;
@@ -180,6 +181,7 @@ class Preferences : public ::testing::Test {
     g_scriptTimer = 0;
     g_script = nullptr;
     connection->Close();
+    g_app.m_user = &g_app.m_windowUser;
   }
   // Runs the Preferences window modally with a script that ends it.
   INT_PTR Run(std::function<void(HWND, CPreferencesDlg&)> script, int32_t* displayChanged = nullptr) {
@@ -212,10 +214,10 @@ class Preferences : public ::testing::Test {
   // its ZPT data, with the given monitor values and automatic white balance.
   std::vector<uint8_t> ReferencePicture1(const Colours& c, int width) {
     ThumbnailInfo ti{};
-    EXPECT_EQ(NrkGetCameraPictInfo(connection->m_camera, 0, 0, 1, 0, &ti, nullptr), NRK_OK);
+    EXPECT_EQ(NrkGetCameraPictInfo(connection->m_camera.get(), 0, 0, 1, 0, &ti, nullptr), NRK_OK);
     std::vector<uint8_t> native(static_cast<size_t>(ti.nativeSize));
     NrkBuffer buffer{native.data(), ti.nativeSize, {0, 0}};
-    EXPECT_EQ(NrkGetNativePicture(connection->m_camera, 0, 0, &ti, &buffer, nullptr), NRK_OK);
+    EXPECT_EQ(NrkGetNativePicture(connection->m_camera.get(), 0, 0, &ti, &buffer, nullptr), NRK_OK);
     zpt::Picture picture;
     EXPECT_EQ(zpt::Parse(native.data(), native.size(), picture), zpt::Status::Ok);
     img::Processing p;
@@ -228,7 +230,8 @@ class Preferences : public ::testing::Test {
   }
 
   TestIniFile ini;
-  ChosenPictures* connection = nullptr;
+  CCameraConnection* connection = nullptr;
+  ChosenPictures user;
 };
 
 // ---- What the pages show ----------------------------------------------------------
@@ -566,7 +569,7 @@ TEST_F(Preferences, NewColourValuesAndSizeChangeTheNextTransfer) {
   const Colours chosen = {0.62, 0.33, 0.30, 0.60, 0.15, 0.08, 1.8, 9300.0};
   EXPECT_EQ(changed, 1);
   ImageProcessingRecord held{};
-  ASSERT_EQ(NrkGetImageProcessing(connection->m_camera, &held), NRK_OK);
+  ASSERT_EQ(NrkGetImageProcessing(connection->m_camera.get(), &held), NRK_OK);
   EXPECT_EQ(ColoursOf(held), chosen);
   const std::vector<uint8_t> after = TransferPicture1();
   EXPECT_NE(after, before);
@@ -639,7 +642,7 @@ TEST_F(Preferences, AcquireWindowResizesItsPicturesAfterOk) {
   ASSERT_NE(window, nullptr);
   auto* acquire = dynamic_cast<CAcquireDlg*>(g_app.m_acquireWindow);
   ASSERT_NE(acquire, nullptr);
-  connection->choice = {Entry(0, 0, 1), Entry(0, 0, 2)};
+  user.choice = {Entry(0, 0, 1), Entry(0, 0, 2)};
   Click(window, IDC_ACQ_CAMERA);
   ASSERT_EQ(connection->m_pictures.size(), 2u);
   ASSERT_EQ(acquire->m_displayMode, 1);

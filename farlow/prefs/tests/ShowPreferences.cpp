@@ -17,7 +17,7 @@
 #include <string>
 
 #include "testing/ScreenshotTimer.h"
-#include "farlow/core/AcquireApp.h"
+#include "farlow/app/AcquireApp.h"
 #include "farlow/prefs/PreferencesDlg.h"
 #include "hestrum/ResourceIds.h"
 

@@ -19,7 +19,7 @@
 
 #include "testing/EmulatorIo.h"
 #include "WinTestSupport.h"
-#include "farlow/core/AcquireApp.h"
+#include "farlow/app/AcquireApp.h"
 #include "farlow/core/CameraConnection.h"
 #include "farlow/select/GetCameraPicturesDlg.h"
 

@@ -20,7 +20,7 @@
 #include "WinTestSupport.h"
 #include "testing/ProcessResources.h"
 #include "acquire/AcquireRecords.h"
-#include "farlow/core/AcquireApp.h"
+#include "farlow/app/AcquireApp.h"
 #include "farlow/core/CameraConnection.h"
 #include "farlow/core/DriverApi.h"
 #include "farlow/select/GetDiskPicturesDlg.h"
@@ -278,7 +278,7 @@ class DiskDialog : public ::testing::Test {
   }
   CGetDiskPicturesDlg& Open(const std::string& target, const std::string& filter = "*.ZPT", bool thumbnails = false) {
     Close();
-    dialog = new CGetDiskPicturesDlg(nullptr, connection->m_camera);
+    dialog = new CGetDiskPicturesDlg(nullptr, connection->m_camera.get());
     dialog->m_source.m_filter = filter;
     dialog->m_tree.m_target = target;
     dialog->m_tree.m_currentFolder = target;

@@ -18,7 +18,7 @@
 #include "CameraTestSupport.h"
 #include "WinTestSupport.h"
 #include "acquire/AcquireRecords.h"
-#include "farlow/core/AcquireApp.h"
+#include "farlow/app/AcquireApp.h"
 #include "farlow/core/CameraConnection.h"
 #include "farlow/core/DriverApi.h"
 #include "farlow/core/Settings.h"

@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "testing/ScreenshotTimer.h"
-#include "farlow/core/AcquireApp.h"
+#include "farlow/app/AcquireApp.h"
 #include "farlow/core/CameraConnection.h"
 #include "farlow/select/GetCameraPicturesDlg.h"
 #include "hestrum/ResourceIds.h"

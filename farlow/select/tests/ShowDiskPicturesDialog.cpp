@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "testing/ScreenshotTimer.h"
-#include "farlow/core/AcquireApp.h"
+#include "farlow/app/AcquireApp.h"
 #include "farlow/core/CameraConnection.h"
 #include "farlow/select/GetDiskPicturesDlg.h"
 #include "hestrum/ResourceIds.h"
@@ -108,7 +108,7 @@ int main(int argc, char** argv) {
   CCameraConnection& c = *g_app.m_connection;
   int result = 1;
   if (c.EnsureOpen(TRUE, TRUE) == 0) {
-    CGetDiskPicturesDlg dialog(nullptr, c.m_camera);
+    CGetDiskPicturesDlg dialog(nullptr, c.m_camera.get());
     dialog.m_source.m_filter = "*.ZPT";
     dialog.m_tree.m_target = kFolder;
     dialog.m_tree.m_currentFolder = kFolder;

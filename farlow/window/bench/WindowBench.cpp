@@ -28,7 +28,7 @@
 #include "testing/EmulatorIo.h"
 #include "WinTestSupport.h"
 #include "acquire/AcquireRecords.h"
-#include "farlow/core/AcquireApp.h"
+#include "farlow/app/AcquireApp.h"
 #include "farlow/core/CameraConnection.h"
 #include "farlow/core/tests/ChosenPictures.h"
 #include "farlow/window/AcquireDlg.h"
@@ -55,8 +55,8 @@ double Median(std::vector<double> v) {
   return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
 }
 
-// A connection whose camera selection dialog answers with the pictures chosen.
-using BenchConnection = ChosenPictures;
+// The camera selection dialog answers with the pictures chosen.
+ChosenPictures g_user;
 
 void WINAPI Callback(uint16_t, TransferReadyRecord*, uint32_t) {}
 
@@ -110,9 +110,10 @@ HWND OpenWindow(CAcquireDlg*& window) {
 
 int RunPaint(int samples) {
   TestIniFile ini;
-  auto* connection = new BenchConnection(ini.Name());
+  auto* connection = new CCameraConnection(ini.Name());
   delete g_app.m_connection;
   g_app.m_connection = connection;
+  g_app.m_user = &g_user;
   CAcquireDlg* w = nullptr;
   HWND hwnd = OpenWindow(w);
   if (!hwnd) return 1;
@@ -257,9 +258,10 @@ int RunFetch(int runs) {
   EmulatorIoCounters emulator;
   emulator.Find();
   TestIniFile ini;
-  auto* connection = new BenchConnection(ini.Name());
+  auto* connection = new CCameraConnection(ini.Name());
   delete g_app.m_connection;
   g_app.m_connection = connection;
+  g_app.m_user = &g_user;
   connection->m_current.ComPort = int16_t(port);
   connection->m_current.BaudRate = 1152;
   const double bps = 115200;
@@ -277,7 +279,7 @@ int RunFetch(int runs) {
     e.album = id.albumNumber;
     e.picture = id.pictureNumber;
     std::snprintf(e.albumName, sizeof e.albumName, "%.*s", int(sizeof e.albumName - 1), id.albumName);
-    connection->choice.push_back(e);
+    g_user.choice.push_back(e);
   }
   if (rc) {
     std::printf("FAIL taking the pictures: %d\n", rc);
@@ -285,8 +287,8 @@ int RunFetch(int runs) {
   }
   const double thumbLine = 20.0 * kThumbnailLineBytes * 10 / bps;
   std::printf("20 pictures taken (memory %d, album %d, pictures %d to %d); line %.0f bit/s\n",
-              connection->choice[0].memoryType, connection->choice[0].album, connection->choice.front().picture,
-              connection->choice.back().picture, bps);
+              g_user.choice[0].memoryType, g_user.choice[0].album, g_user.choice.front().picture,
+              g_user.choice.back().picture, bps);
   std::printf("thumbnail bytes by the framing: %d a thumbnail, %d for 20, line time %.3f s\n", kThumbnailLineBytes,
               20 * kThumbnailLineBytes, thumbLine);
 

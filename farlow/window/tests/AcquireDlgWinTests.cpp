@@ -18,7 +18,7 @@
 #include "WinTestSupport.h"
 #include "testing/ProcessResources.h"
 #include "acquire/AcquireRecords.h"
-#include "farlow/core/AcquireApp.h"
+#include "farlow/app/AcquireApp.h"
 #include "farlow/core/CameraConnection.h"
 #include "farlow/core/DriverApi.h"
 #include "farlow/window/AcquireDlg.h"
@@ -29,15 +29,14 @@ CAcquireApp g_app;
 
 namespace {
 
-using TestConnection = ChosenPictures;
-
 class AcquireWindow : public ::testing::Test {
  protected:
   void SetUp() override {
     SetFaults("");
     delete g_app.m_connection;
-    connection = new TestConnection(ini.Name());
+    connection = new CCameraConnection(ini.Name());
     g_app.m_connection = connection;
+    g_app.m_user = &user;
     connection->m_current.ComPort = static_cast<int16_t>(ComPort());
     connection->m_current.BaudRate = 1152;
     g_announced.clear();
@@ -46,6 +45,7 @@ class AcquireWindow : public ::testing::Test {
   void TearDown() override {
     if (hwnd && IsWindow(hwnd)) TwSrcUIClose(hwnd);
     connection->Close();
+    g_app.m_user = &g_app.m_windowUser;
   }
   CAcquireDlg& Open() {
     hwnd = TwSrcUIOpen(nullptr, -1, &DataSourceCallback);
@@ -76,7 +76,8 @@ class AcquireWindow : public ::testing::Test {
   }
 
   TestIniFile ini;
-  TestConnection* connection = nullptr;
+  CCameraConnection* connection = nullptr;
+  ChosenPictures user;
   HWND hwnd = nullptr;
 };
 
@@ -151,7 +152,7 @@ TEST_F(AcquireWindow, TakeAPictureAndTransferIt) {
 // pictures transferred in list order with one request.
 TEST_F(AcquireWindow, ThumbnailSelectionDecidesWhatTransfers) {
   CAcquireDlg& w = Open();
-  connection->choice = {Entry(0, 0, 1), Entry(0, 0, 2), Entry(0, 1, 1), Entry(0, 1, 2)};
+  user.choice = {Entry(0, 0, 1), Entry(0, 0, 2), Entry(0, 1, 1), Entry(0, 1, 2)};
   Click(IDC_ACQ_CAMERA);
   ASSERT_EQ(w.m_displayMode, 1);
   ASSERT_EQ(connection->m_pictures.size(), 4u);
@@ -184,7 +185,7 @@ TEST_F(AcquireWindow, ThumbnailSelectionDecidesWhatTransfers) {
 // the pictures the window really holds, and the next Get Pictures works.
 TEST_F(AcquireWindow, FailedGetPicturesLeavesButtonsForWhatIsThere) {
   CAcquireDlg& w = Open();
-  connection->choice = {Entry(0, 0, 1), Entry(0, 0, 2)};
+  user.choice = {Entry(0, 0, 1), Entry(0, 0, 2)};
   Click(IDC_ACQ_CAMERA);
   ASSERT_EQ(w.m_displayMode, 1);
   ASSERT_EQ(connection->m_pictures.size(), 2u);
@@ -273,7 +274,7 @@ TEST_F(AcquireWindow, RightDoubleClickOpensTheAboutBox) {
 TEST_F(AcquireWindow, RepeatedCyclesLeakNothing) {
   const char* cycles = std::getenv("TAMBER_WINDOW_CYCLES");
   const int n = cycles ? std::atoi(cycles) : 40;
-  connection->choice = {Entry(0, 0, 1)};
+  user.choice = {Entry(0, 0, 1)};
   auto cycle = [&] {
     Open();
     Click(IDC_ACQ_CAMERA);

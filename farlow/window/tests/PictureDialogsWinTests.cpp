@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "farlow/core/AcquireApp.h"
+#include "farlow/app/AcquireApp.h"
 #include "farlow/core/tests/WinTestSupport.h"
 #include "farlow/window/AboutDlg.h"
 #include "farlow/window/EnhanceDlg.h"

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "acquire/AcquireRecords.h"
-#include "farlow/core/AcquireApp.h"
+#include "farlow/app/AcquireApp.h"
 #include "farlow/core/CameraConnection.h"
 #include "farlow/core/tests/ChosenPictures.h"
 #include "farlow/window/AcquireDlg.h"
@@ -86,14 +86,16 @@ int main(int argc, char** argv) {
     if (!std::strcmp(argv[i], "--ready") && i + 1 < argc) ready = argv[++i];
     else if (!std::strcmp(argv[i], "--time") && i + 1 < argc) lifetime = static_cast<DWORD>(std::atoi(argv[++i]));
   }
-  auto* connection = new ChosenPictures();
+  auto* connection = new CCameraConnection();
   delete g_app.m_connection;
   g_app.m_connection = connection;
+  ChosenPictures user;
+  g_app.m_user = &user;
   connection->m_current.ComPort = static_cast<int16_t>(port);
   connection->m_current.BaudRate = 2304;
   const CameraPictureEntry six[] = {Entry(0, 0, 1), Entry(0, 0, 2), Entry(0, 1, 1),
                                     Entry(0, 1, 2), Entry(1, 1, 1), Entry(1, 2, 1)};
-  for (int round = 0; round < 2; ++round) connection->choice.insert(connection->choice.end(), std::begin(six), std::end(six));
+  for (int round = 0; round < 2; ++round) user.choice.insert(user.choice.end(), std::begin(six), std::end(six));
 
   HWND hwnd = TwSrcUIOpen(nullptr, -1, &Callback);
   auto* window = dynamic_cast<CAcquireDlg*>(g_app.m_acquireWindow);

@@ -13,7 +13,7 @@
 #include <string>
 
 #include "testing/ScreenshotTimer.h"
-#include "farlow/core/AcquireApp.h"
+#include "farlow/app/AcquireApp.h"
 #include "farlow/window/AboutDlg.h"
 #include "farlow/window/EnhanceDlg.h"
 #include "farlow/window/PictureInfoDlg.h"

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "farlow/core/AcquireApp.h"
+#include "farlow/app/AcquireApp.h"
 #include "farlow/core/CameraConnection.h"
 #include "farlow/window/ThumbGrid.h"
 #include "farlow/window/ThumbnailPane.h"

@@ -1,5 +1,5 @@
 // The busy notices and the discard warning.
-#include "farlow/core/Notices.h"
+#include "farlow/window/Notices.h"
 
 #include <new>
 

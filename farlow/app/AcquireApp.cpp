@@ -1,43 +1,27 @@
 // CAcquireApp: start and stop of the acquire library.
-#include "farlow/core/AcquireApp.h"
+#include "farlow/app/AcquireApp.h"
 
 #include <new>
 
 #include "farlow/core/AcquireWindowBase.h"
+#include "farlow/core/CameraConnection.h"
 #include "farlow/window/AcquireDlg.h"
-#include "farlow/window/ProgressDlg.h"
 #include "framework/Module.h"
 
 #if defined(FARLOW_LINKS_HESTRUM)
 extern "C" HINSTANCE WINAPI GetGlimmetResourceHandle();
 #endif
 
-namespace {
-CAcquireApp* g_current = nullptr;
-
-// Destroys a window object's window, if it has one, then the object.
-template <class Window>
-void DestroyAndDelete(Window*& window) {
-  if (!window) return;
-  if (window->m_hWnd) window->DestroyWindow();
-  delete window;
-  window = nullptr;
-}
-}  // namespace
-
 CAcquireApp::CAcquireApp() {
-  if (!g_current) g_current = this;
+  m_user = &m_windowUser;
   // Constructed while the library loads: a failure leaves no connection and
   // InitInstance then fails the load.
   m_connection = new (std::nothrow) CCameraConnection();
 }
 
-CAcquireApp::~CAcquireApp() {
-  delete m_connection;
-  if (g_current == this) g_current = nullptr;
-}
+CAcquireApp::~CAcquireApp() { delete m_connection; }
 
-CAcquireApp* CAcquireApp::Current() { return g_current; }
+CAcquireApp* CAcquireApp::Current() { return dynamic_cast<CAcquireApp*>(CAcquireHost::Current()); }
 
 BOOL CAcquireApp::InitInstance() {
   if (!m_connection) return FALSE;
@@ -48,14 +32,23 @@ BOOL CAcquireApp::InitInstance() {
 }
 
 int CAcquireApp::ExitInstance() {
-  DestroyAndDelete(m_progressWindow);
-  DestroyAndDelete(m_acquireWindow);
+  m_windowUser.DestroyProgress();
+  if (m_acquireWindow) {
+    if (m_acquireWindow->m_hWnd) m_acquireWindow->DestroyWindow();
+    delete m_acquireWindow;
+    m_acquireWindow = nullptr;
+  }
   if (m_connection) {
     m_connection->SaveSettings(m_connection->m_current);
     delete m_connection;
     m_connection = nullptr;
   }
   return CWinApp::ExitInstance();
+}
+
+void CAcquireApp::AcquireWindowGone(CAcquireWindowBase* window) {
+  CAcquireHost::AcquireWindowGone(window);
+  if (m_pMainWnd == window) m_pMainWnd = nullptr;
 }
 
 bool CAcquireApp::BindResourceLibrary() {

@@ -7,9 +7,10 @@
 #include <vector>
 
 #include "WinTestSupport.h"
-#include "farlow/core/AcquireApp.h"
-#include "farlow/core/CommErrorDlg.h"
-#include "farlow/core/ErrorReport.h"
+#include "farlow/app/AcquireApp.h"
+#include "farlow/core/CameraConnection.h"
+#include "farlow/window/CommErrorDlg.h"
+#include "farlow/window/ErrorReport.h"
 #include "framework/BitmapButton.h"
 #include "framework/Module.h"
 #include "hestrum/ResourceIds.h"

@@ -8,9 +8,9 @@
 #include <string>
 
 #include "WinTestSupport.h"
-#include "farlow/core/AcquireApp.h"
+#include "farlow/app/AcquireApp.h"
 #include "farlow/core/CameraConnection.h"
-#include "farlow/core/Notices.h"
+#include "farlow/window/Notices.h"
 #include "farlow/window/ProgressDlg.h"
 #include "hestrum/ResourceIds.h"
 
@@ -30,11 +30,11 @@ class Progress : public ::testing::Test {
   }
   void TearDown() override {
     if (!app) return;
-    CloseProgress(nullptr, FALSE, 0);
+    app->m_windowUser.CloseProgress(nullptr, FALSE, 0);
     app->m_acquireWindow = nullptr;
     window.DestroyWindow();
   }
-  CProgressDlg* Dialog() const { return app->m_progressWindow; }
+  CProgressDlg* Dialog() const { return app->m_windowUser.m_progressWindow; }
   std::string Caption() const { return Dialog() ? Dialog()->GetWindowText() : "<none>"; }
   std::string Percent() const { return Dialog() ? Dialog()->GetDlgItemText(IDC_PROG_PERCENT) : "<none>"; }
   int Bar() const { return Dialog() ? Dialog()->m_bar.GetPos() : -1; }

@@ -1,14 +1,16 @@
 // CAcquireApp: the acquire library's application object. It owns the camera
-// connection for the life of the library, and the acquire and progress
-// windows while they exist.
+// connection for the life of the library, the acquire window while it is
+// open, and the user interface of windows through which the core asks the
+// person; it is the one place where the core and the windows meet.
 #pragma once
+#include "farlow/core/AcquireHost.h"
 #include "farlow/core/CameraConnection.h"
+#include "farlow/window/WindowUserInterface.h"
 #include "framework/WinApp.h"
 
-class CAcquireWindowBase;
-class CProgressDlg;
+class CWnd;
 
-class CAcquireApp : public CWinApp {
+class CAcquireApp : public CWinApp, public CAcquireHost {
  public:
   CAcquireApp();
   ~CAcquireApp() override;
@@ -31,9 +33,11 @@ class CAcquireApp : public CWinApp {
   // The application object of this module, or null.
   static CAcquireApp* Current();
 
-  CCameraConnection* m_connection = nullptr;     // owned
-  CAcquireWindowBase* m_acquireWindow = nullptr;  // owned while open
-  CProgressDlg* m_progressWindow = nullptr;       // owned while it exists
+  CPictureOwner* PictureOwner() override { return m_connection; }
+  void AcquireWindowGone(CAcquireWindowBase* window) override;
+
+  // The windows' user interface; m_user points at it unless a test gives its own.
+  CWindowUserInterface m_windowUser;
 
  protected:
   // The acquire window object, whose constructor creates the modeless window.

@@ -1,6 +1,6 @@
 // CCommErrorDlg: beeps when it opens; its Help button opens the help file at
 // the communication error topic.
-#include "farlow/core/CommErrorDlg.h"
+#include "farlow/window/CommErrorDlg.h"
 
 #include "hestrum/ResourceIds.h"
 

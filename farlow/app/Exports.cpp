@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "acquire/AcquireRecords.h"
-#include "farlow/core/AcquireApp.h"
+#include "farlow/app/AcquireApp.h"
 #include "farlow/core/AcquireWindowBase.h"
 #include "farlow/core/CameraConnection.h"
 #include "farlow/core/WaitCursor.h"

@@ -1,5 +1,5 @@
 // The acquire library's entry point and its one application object.
-#include "farlow/core/AcquireApp.h"
+#include "farlow/app/AcquireApp.h"
 
 // Constructed when the library loads, before the entry point runs.
 CAcquireApp theApp;

@@ -1,10 +1,10 @@
 // Error reporting: the report table turned into message boxes and the
 // Communication Error dialog, with every text from the resource library.
-#include "farlow/core/ErrorReport.h"
+#include "farlow/window/ErrorReport.h"
 
-#include "farlow/core/AcquireApp.h"
+#include "farlow/core/AcquireHost.h"
 #include "farlow/core/AcquireWindowBase.h"
-#include "farlow/core/CommErrorDlg.h"
+#include "farlow/window/CommErrorDlg.h"
 #include "farlow/core/ReportTable.h"
 #include "framework/Module.h"
 #include "hestrum/ResourceIds.h"
@@ -13,7 +13,7 @@ namespace {
 
 CWnd* OwnerOrAcquireWindow(CWnd* owner) {
   if (owner) return owner;
-  CAcquireApp* app = CAcquireApp::Current();
+  CAcquireHost* app = CAcquireHost::Current();
   return app ? app->m_acquireWindow : nullptr;
 }
 
