@@ -151,10 +151,10 @@ std::optional<CCapability> ParseTemplate(uint16_t id, const TemplateBytes& t) {
   if (t.size() < 6) return std::nullopt;
   CCapability cap;
   cap.id = id;
-  cap.settable = ReadU16(t.data()) != 0;
-  cap.defaultValue.type = ReadU16(t.data() + 2);
+  cap.settable = byteorder::LoadLe16(t.data()) != 0;
+  cap.defaultValue.type = byteorder::LoadLe16(t.data() + 2);
   std::vector<uint8_t> body(t.begin() + 4, t.end());
-  uint16_t itemType = ReadU16(body.data());
+  uint16_t itemType = byteorder::LoadLe16(body.data());
   size_t itemSize = ItemSize(itemType);
   if (itemSize == 0) return std::nullopt;
   if (cap.defaultValue.type == TWON_ONEVALUE) {
@@ -177,10 +177,10 @@ void CCapabilityList::AddSupportedCaps() {
   const size_t count = items_.size() + 1;
   std::vector<uint8_t>& b = cap->defaultValue.bytes;
   b.resize(layout::kArrayItems + 2 * count);
-  WriteU16(b.data(), TWTY_UINT16);
-  WriteU32(b.data() + layout::kArrayNumItems, uint32_t(count));
-  for (size_t i = 0; i < items_.size(); ++i) WriteU16(b.data() + layout::kArrayItems + 2 * i, items_[i]->id);
-  WriteU16(b.data() + layout::kArrayItems + 2 * items_.size(), CAP_SUPPORTEDCAPS);
+  byteorder::StoreLe16(b.data(), TWTY_UINT16);
+  byteorder::StoreLe32(b.data() + layout::kArrayNumItems, uint32_t(count));
+  for (size_t i = 0; i < items_.size(); ++i) byteorder::StoreLe16(b.data() + layout::kArrayItems + 2 * i, items_[i]->id);
+  byteorder::StoreLe16(b.data() + layout::kArrayItems + 2 * items_.size(), CAP_SUPPORTEDCAPS);
   items_.push_back(std::move(cap));
 }
 

@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "common/ByteOrder.h"
+
 namespace norrik::zpt::tiff {
 
 size_t FieldSize(uint16_t type) {
@@ -19,16 +21,13 @@ size_t FieldSize(uint16_t type) {
 
 bool Reader::U16(size_t offset, uint16_t& v) const {
   if (!Has(offset, 2)) return false;
-  const uint8_t* p = data_ + offset;
-  v = little_ ? static_cast<uint16_t>(p[0] | p[1] << 8) : static_cast<uint16_t>(p[0] << 8 | p[1]);
+  v = byteorder::Load16(data_ + offset, little_);
   return true;
 }
 
 bool Reader::U32(size_t offset, uint32_t& v) const {
   if (!Has(offset, 4)) return false;
-  const uint8_t* p = data_ + offset;
-  v = little_ ? (uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24)
-              : (uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | uint32_t(p[3]));
+  v = byteorder::Load32(data_ + offset, little_);
   return true;
 }
 
@@ -117,21 +116,19 @@ bool GetDoubles(const Reader& r, const Entry& e, std::vector<double>& v) {
 }
 
 void Put16(std::vector<uint8_t>& out, uint16_t v, bool little) {
-  if (little) {
-    out.push_back(uint8_t(v));
-    out.push_back(uint8_t(v >> 8));
-  } else {
-    out.push_back(uint8_t(v >> 8));
-    out.push_back(uint8_t(v));
-  }
+  uint8_t b[2];
+  byteorder::Store16(b, v, little);
+  out.insert(out.end(), b, b + 2);
 }
 
 void Put32(std::vector<uint8_t>& out, uint32_t v, bool little) {
-  for (int i = 0; i < 4; ++i) out.push_back(uint8_t(v >> (little ? 8 * i : 8 * (3 - i))));
+  uint8_t b[4];
+  byteorder::Store32(b, v, little);
+  out.insert(out.end(), b, b + 4);
 }
 
 void Patch32(std::vector<uint8_t>& out, size_t offset, uint32_t v, bool little) {
-  for (int i = 0; i < 4; ++i) out[offset + i] = uint8_t(v >> (little ? 8 * i : 8 * (3 - i)));
+  byteorder::Store32(out.data() + offset, v, little);
 }
 
 void DirectoryWriter::Add(uint16_t tag, uint16_t type, uint32_t count, std::vector<uint8_t> bytes) {
