@@ -1,4 +1,31 @@
 // Bounds-checked TIFF-style directory reading and writing.
+//
+// This is the strict walk, the ZPT parser's: the byte order is the file's
+// own, fixed by its header for the whole file; a directory holds 1 to
+// maxEntries entries in strictly ascending tag order, and the directory with
+// its next-directory offset and every value it points to must lie inside the
+// data. A fault is reported (Truncated, Damaged) and the file refused, so that
+// no picture is made from a damaged one. A SHORT value stands in the first two
+// bytes of its field, in the file's order.
+//
+// Two other walks read the directories of the older files (types 100 and 101)
+// on purpose differently, and must stay as they are: the acquire library's
+// classification of an older picture (farlow/core/imaging/OlderFiles.cpp) and
+// its copy in this library, zpt::ClassifyOlder (Zpt.cpp), which tests and a fuzz
+// target hold to the same answer. They read the first directory big-endian
+// whatever the header says and switch to little-endian after an entry of tag
+// 256 with value 0, take a SHORT as the upper half of its 32-bit field read
+// big-endian but as the whole field (its padding included) read little-endian,
+// follow only the first tag 330 sub-directory to its tag 273, and never fail:
+// an entry count up to 65535, tags in any order or of any type and values
+// outside the data are passed over, the walk stops at the first entry outside
+// the data, and without an image offset that leaves two bytes inside the data
+// the answer falls back to offset 1152 and the file's size. Their answer is
+// the older picture's quality class, which must come out the same for every
+// file, damaged or not; this walk's answer is a parsed picture or a refusal.
+// What the walks have in common is reading entry i of a directory (tag, type,
+// count, value field) within bounds in a given order; the checks around it are
+// each walk's own.
 #include "norrik/zpt/TiffIo.h"
 
 #include <algorithm>
