@@ -3,19 +3,20 @@
 
 #include <cstring>
 
+#include "common/ByteOrder.h"
+
 namespace fw {
 
 std::vector<DlgInitEntry> ParseDlgInit(const uint8_t* data, size_t size, bool* complete) {
   std::vector<DlgInitEntry> entries;
   bool ok = true;
   size_t pos = 0;
-  auto u16 = [&](size_t at) { return static_cast<uint16_t>(data[at] | (data[at + 1] << 8)); };
   while (data && pos + 2 <= size) {
-    const uint16_t control = u16(pos);
+    const uint16_t control = byteorder::LoadLe16(data + pos);
     if (control == 0) break;
     if (pos + 8 > size) { ok = false; break; }
-    const uint16_t message = u16(pos + 2);
-    const uint32_t length = static_cast<uint32_t>(u16(pos + 4)) | (static_cast<uint32_t>(u16(pos + 6)) << 16);
+    const uint16_t message = byteorder::LoadLe16(data + pos + 2);
+    const uint32_t length = byteorder::LoadLe32(data + pos + 4);
     pos += 8;
     if (length > size - pos) { ok = false; break; }
     const char* text = reinterpret_cast<const char*>(data + pos);

@@ -32,7 +32,11 @@ class CDataSource {
   explicit CDataSource(HMODULE module);
   virtual ~CDataSource();
 
-  // Handlers in slot order; each answers the triplets of one data argument type.
+  // The handlers, one per data argument type, each answering that type's
+  // triplets. They stand in slot order: a handler's place in this list is its
+  // slot among the class's virtual operations after the destructor, counted
+  // from 0 (Notify 0, Capability 1, Event 2, ... Palette8 18, Identity 19).
+  // A new handler goes after Identity, so that no handler changes its slot.
   virtual Result Notify(TW_UINT16 code, PendingPictureList* pending);
   virtual Result Capability(const Operation& op);
   virtual Result Event(const Operation& op);

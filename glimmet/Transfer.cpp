@@ -6,6 +6,7 @@
 #include <new>
 
 #include "AcquireLink.h"
+#include "common/ByteOrder.h"
 #include "DataSource.h"
 #include "Memory.h"
 #include "transfer/ImageFiles.h"
@@ -48,7 +49,8 @@ bool WriteChunks(HFILE file, const uint8_t* data, uint64_t size) {
 }
 constexpr uint32_t kHeaderSize = 40;
 
-uint32_t Le32(const uint8_t* p) { return uint32_t(p[0]) | p[1] << 8 | p[2] << 16 | uint32_t(p[3]) << 24; }
+using byteorder::LoadLe16;
+using byteorder::LoadLe32;
 
 }  // namespace
 
@@ -288,10 +290,10 @@ Result CDataSource::ImageFileXfer(const Operation&) {
     GlobalFree(image);
     return written;
   }
-  uint32_t sizeImage = Le32(bitmap + 20), colours = Le32(bitmap + 32);
+  uint32_t sizeImage = LoadLe32(bitmap + 20), colours = LoadLe32(bitmap + 32);
   if (sizeImage == 0) {
-    int32_t height = int32_t(Le32(bitmap + 8));
-    sizeImage = RowBytes(Le32(bitmap + 4), bitmap[14] | bitmap[15] << 8) * uint32_t(height < 0 ? -height : height);
+    int32_t height = int32_t(LoadLe32(bitmap + 8));
+    sizeImage = RowBytes(LoadLe32(bitmap + 4), LoadLe16(bitmap + 14)) * uint32_t(height < 0 ? -height : height);
   }
   BmpFileHeader header = MakeBmpFileHeader(sizeImage, colours);
   uint64_t body = uint64_t(header.fileSize) - sizeof header.bytes;

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <limits>
 
+#include "common/ByteOrder.h"
 #include "framework/BitmapButtonNames.h"
 #include "framework/DlgInit.h"
 #include "framework/TextNumbers.h"
@@ -42,8 +43,10 @@ TEST(FrameworkTextNumbers, DecimalReals) {
 
 // Builds one entry of dialog initialisation data.
 std::vector<uint8_t> Entry(uint16_t id, uint16_t message, const std::string& bytes, uint32_t length) {
-  std::vector<uint8_t> out = {uint8_t(id), uint8_t(id >> 8), uint8_t(message), uint8_t(message >> 8),
-                              uint8_t(length), uint8_t(length >> 8), uint8_t(length >> 16), uint8_t(length >> 24)};
+  std::vector<uint8_t> out(8);
+  byteorder::StoreLe16(out.data(), id);
+  byteorder::StoreLe16(out.data() + 2, message);
+  byteorder::StoreLe32(out.data() + 4, length);
   out.insert(out.end(), bytes.begin(), bytes.end());
   return out;
 }

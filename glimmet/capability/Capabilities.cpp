@@ -10,6 +10,10 @@
 
 namespace glimmet {
 
+using byteorder::LoadLe16;
+using byteorder::StoreLe16;
+using byteorder::StoreLe32;
+
 namespace {
 
 // Writes template bytes in the stored format.
@@ -151,10 +155,10 @@ std::optional<CCapability> ParseTemplate(uint16_t id, const TemplateBytes& t) {
   if (t.size() < 6) return std::nullopt;
   CCapability cap;
   cap.id = id;
-  cap.settable = ReadU16(t.data()) != 0;
-  cap.defaultValue.type = ReadU16(t.data() + 2);
+  cap.settable = LoadLe16(t.data()) != 0;
+  cap.defaultValue.type = LoadLe16(t.data() + 2);
   std::vector<uint8_t> body(t.begin() + 4, t.end());
-  uint16_t itemType = ReadU16(body.data());
+  uint16_t itemType = LoadLe16(body.data());
   size_t itemSize = ItemSize(itemType);
   if (itemSize == 0) return std::nullopt;
   if (cap.defaultValue.type == TWON_ONEVALUE) {
@@ -177,10 +181,10 @@ void CCapabilityList::AddSupportedCaps() {
   const size_t count = items_.size() + 1;
   std::vector<uint8_t>& b = cap->defaultValue.bytes;
   b.resize(layout::kArrayItems + 2 * count);
-  WriteU16(b.data(), TWTY_UINT16);
-  WriteU32(b.data() + layout::kArrayNumItems, uint32_t(count));
-  for (size_t i = 0; i < items_.size(); ++i) WriteU16(b.data() + layout::kArrayItems + 2 * i, items_[i]->id);
-  WriteU16(b.data() + layout::kArrayItems + 2 * items_.size(), CAP_SUPPORTEDCAPS);
+  StoreLe16(b.data(), TWTY_UINT16);
+  StoreLe32(b.data() + layout::kArrayNumItems, uint32_t(count));
+  for (size_t i = 0; i < items_.size(); ++i) StoreLe16(b.data() + layout::kArrayItems + 2 * i, items_[i]->id);
+  StoreLe16(b.data() + layout::kArrayItems + 2 * items_.size(), CAP_SUPPORTEDCAPS);
   items_.push_back(std::move(cap));
 }
 

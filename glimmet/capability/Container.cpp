@@ -9,19 +9,11 @@
 
 namespace glimmet {
 
-uint16_t ReadU16(const uint8_t* p) { return uint16_t(p[0] | (p[1] << 8)); }
-uint32_t ReadU32(const uint8_t* p) {
-  return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
-}
-void WriteU16(uint8_t* p, uint16_t v) {
-  p[0] = uint8_t(v);
-  p[1] = uint8_t(v >> 8);
-}
-void WriteU32(uint8_t* p, uint32_t v) {
-  for (int i = 0; i < 4; ++i) p[i] = uint8_t(v >> (8 * i));
-}
+using byteorder::LoadLe16;
+using byteorder::LoadLe32;
+using byteorder::StoreLe16;
 
-uint16_t CContainer::ItemType() const { return bytes.size() >= 2 ? ReadU16(bytes.data()) : 0xffff; }
+uint16_t CContainer::ItemType() const { return bytes.size() >= 2 ? LoadLe16(bytes.data()) : 0xffff; }
 
 size_t ItemSize(uint16_t itemType) {
   switch (itemType) {
@@ -68,12 +60,12 @@ Item ReadItem(const uint8_t* p, uint16_t itemType) {
   switch (itemType) {
     case TWTY_INT8: item.number = int8_t(p[0]); break;
     case TWTY_UINT8: item.number = p[0]; break;
-    case TWTY_INT16: item.number = int16_t(ReadU16(p)); break;
+    case TWTY_INT16: item.number = int16_t(LoadLe16(p)); break;
     case TWTY_UINT16:
-    case TWTY_BOOL: item.number = ReadU16(p); break;
+    case TWTY_BOOL: item.number = LoadLe16(p); break;
     case TWTY_INT32:
-    case TWTY_FIX32: item.number = int32_t(ReadU32(p)); break;
-    case TWTY_UINT32: item.number = ReadU32(p); break;
+    case TWTY_FIX32: item.number = int32_t(LoadLe32(p)); break;
+    case TWTY_UINT32: item.number = LoadLe32(p); break;
     default: break;
   }
   return item;
@@ -108,14 +100,14 @@ bool ItemTypeCompatible(uint16_t cap, uint16_t app) {
 
 size_t ContainerSize(uint16_t conType, const uint8_t* head) {
   using namespace layout;
-  const uint64_t itemSize = ItemSize(ReadU16(head));
+  const uint64_t itemSize = ItemSize(LoadLe16(head));
   if (itemSize == 0) return 0;
   switch (conType) {
     case TWON_ONEVALUE: return size_t(std::max<uint64_t>(6, 2 + itemSize));
     case TWON_RANGE: return kRangeSize;
     case TWON_ARRAY:
     case TWON_ENUMERATION: {
-      const uint64_t count = ReadU32(head + kArrayNumItems);
+      const uint64_t count = LoadLe32(head + kArrayNumItems);
       const uint64_t size = (conType == TWON_ARRAY ? kArrayItems : kEnumItems) + count * itemSize;
       const uint64_t least = conType == TWON_ARRAY ? 8 : 16;
       const uint64_t total = std::max(size, least);
@@ -130,41 +122,41 @@ bool ValidateContainer(uint16_t conType, const std::vector<uint8_t>& bytes) {
   const size_t n = bytes.size();
   const uint8_t* p = bytes.data();
   if (n < 2) return false;
-  const uint16_t itemType = ReadU16(p);
+  const uint16_t itemType = LoadLe16(p);
   const uint64_t itemSize = ItemSize(itemType);
   if (itemType > TWTY_STR255) return false;
   switch (conType) {
     case TWON_ONEVALUE:
       return n >= 6 && n >= 2 + itemSize;
     case TWON_ARRAY:
-      return n >= 8 && kArrayItems + uint64_t(ReadU32(p + kArrayNumItems)) * itemSize <= n;
+      return n >= 8 && kArrayItems + uint64_t(LoadLe32(p + kArrayNumItems)) * itemSize <= n;
     case TWON_ENUMERATION: {
       if (n < 16) return false;
-      uint64_t count = ReadU32(p + kEnumNumItems);
+      uint64_t count = LoadLe32(p + kEnumNumItems);
       if (kEnumItems + count * itemSize > n) return false;
       // An index at or past the end would later be read outside the item list.
-      return ReadU32(p + kEnumCurrent) < count && ReadU32(p + kEnumDefault) < count;
+      return LoadLe32(p + kEnumCurrent) < count && LoadLe32(p + kEnumDefault) < count;
     }
     case TWON_RANGE: {
       if (n < kRangeSize) return false;
       if (itemType == TWTY_FIX32) {
         // TW_FIX32 bounds and steps are compared as the numbers they hold.
-        const int64_t min = RangeNumber(ReadU32(p + kRangeMin), itemType),
-                      max = RangeNumber(ReadU32(p + kRangeMax), itemType),
-                      step = RangeNumber(ReadU32(p + kRangeStep), itemType);
+        const int64_t min = RangeNumber(LoadLe32(p + kRangeMin), itemType),
+                      max = RangeNumber(LoadLe32(p + kRangeMax), itemType),
+                      step = RangeNumber(LoadLe32(p + kRangeStep), itemType);
         if (step <= 0) return false;
         auto onGrid = [&](size_t at) {
-          const int64_t v = RangeNumber(ReadU32(p + at), itemType);
+          const int64_t v = RangeNumber(LoadLe32(p + at), itemType);
           return v >= min && v <= max && (v - min) % step == 0;
         };
         return onGrid(kRangeDefault) && onGrid(kRangeCurrent);
       }
-      const int32_t min = int32_t(ReadU32(p + kRangeMin)), max = int32_t(ReadU32(p + kRangeMax));
-      const uint32_t step = ReadU32(p + kRangeStep);
+      const int32_t min = int32_t(LoadLe32(p + kRangeMin)), max = int32_t(LoadLe32(p + kRangeMax));
+      const uint32_t step = LoadLe32(p + kRangeStep);
       if (step == 0) return false;
       // Default and current lie within the range's own bounds, on its step grid.
       auto onGrid = [&](size_t at) {
-        const int32_t v = int32_t(ReadU32(p + at));
+        const int32_t v = int32_t(LoadLe32(p + at));
         return v >= min && v <= max && (uint32_t(v) - uint32_t(min)) % step == 0;
       };
       return onGrid(kRangeDefault) && onGrid(kRangeCurrent);
@@ -179,7 +171,7 @@ bool CurrentItem(const CContainer& c, Item& out) {
   const size_t n = c.bytes.size();
   const uint8_t* p = c.bytes.data();
   if (n < 2) return false;
-  const uint16_t itemType = ReadU16(p);
+  const uint16_t itemType = LoadLe16(p);
   const size_t itemSize = ItemSize(itemType);
   if (itemSize == 0) return false;
   size_t at = 0;
@@ -188,13 +180,13 @@ bool CurrentItem(const CContainer& c, Item& out) {
       at = kOneValueItem;
       break;
     case TWON_ARRAY:
-      if (n < kArrayItems || ReadU32(p + kArrayNumItems) == 0) return false;
+      if (n < kArrayItems || LoadLe32(p + kArrayNumItems) == 0) return false;
       at = kArrayItems;
       break;
     case TWON_ENUMERATION: {
       if (n < kEnumItems) return false;
-      uint32_t index = ReadU32(p + kEnumCurrent);
-      if (index >= ReadU32(p + kEnumNumItems)) return false;
+      uint32_t index = LoadLe32(p + kEnumCurrent);
+      if (index >= LoadLe32(p + kEnumNumItems)) return false;
       at = kEnumItems + size_t(index) * itemSize;
       break;
     }
@@ -215,7 +207,7 @@ CContainer MakeOneValue(const Item& item) {
   c.type = TWON_ONEVALUE;
   size_t field = std::max<size_t>(item.raw.size(), 4);
   c.bytes.assign(2 + field, 0);
-  WriteU16(c.bytes.data(), item.type);
+  StoreLe16(c.bytes.data(), item.type);
   std::copy(item.raw.begin(), item.raw.end(), c.bytes.begin() + 2);
   return c;
 }
@@ -246,7 +238,7 @@ static std::vector<Item> ListItems(const CContainer& c) {
   if (c.bytes.size() < first) return items;
   uint16_t type = c.ItemType();
   size_t size = ItemSize(type);
-  uint32_t count = ReadU32(c.bytes.data() + countAt);
+  uint32_t count = LoadLe32(c.bytes.data() + countAt);
   for (uint32_t i = 0; i < count && size && first + (i + 1) * size <= c.bytes.size(); ++i)
     items.push_back(ReadItem(c.bytes.data() + first + i * size, type));
   return items;
@@ -262,9 +254,9 @@ static CContainer Trimmed(const CContainer& app) {
   CContainer c = app;
   size_t size = ItemSize(app.ItemType());
   size_t exact = app.bytes.size();
-  if (app.type == TWON_ARRAY) exact = kArrayItems + ReadU32(app.bytes.data() + kArrayNumItems) * size;
+  if (app.type == TWON_ARRAY) exact = kArrayItems + LoadLe32(app.bytes.data() + kArrayNumItems) * size;
   if (app.type == TWON_ENUMERATION)
-    exact = kEnumItems + ReadU32(app.bytes.data() + kEnumNumItems) * size;
+    exact = kEnumItems + LoadLe32(app.bytes.data() + kEnumNumItems) * size;
   if (app.type == TWON_RANGE) exact = kRangeSize;
   if (app.type == TWON_ONEVALUE) exact = 2 + std::max<size_t>(size, 4);
   c.bytes.resize(std::min(exact, app.bytes.size()));
@@ -291,7 +283,7 @@ bool NegotiateSet(uint16_t capId, const CContainer& defaults, const CContainer& 
       auto allowed = ListItems(defaults);
       if (app.type == TWON_ENUMERATION) {
         auto items = ListItems(app);
-        if (ReadU32(app.bytes.data() + kEnumNumItems) > ReadU32(defaults.bytes.data() + kEnumNumItems))
+        if (LoadLe32(app.bytes.data() + kEnumNumItems) > LoadLe32(defaults.bytes.data() + kEnumNumItems))
           return false;
         for (const Item& v : items)
           if (!AmongItems(v, allowed)) return false;
@@ -313,13 +305,13 @@ bool NegotiateSet(uint16_t capId, const CContainer& defaults, const CContainer& 
     case TWON_RANGE: {
       if (!ItemTypeCompatible(capType, appType)) return false;
       const uint8_t* d = defaults.bytes.data();
-      int64_t min = RangeNumber(ReadU32(d + kRangeMin), capType), max = RangeNumber(ReadU32(d + kRangeMax), capType),
-              step = RangeNumber(ReadU32(d + kRangeStep), capType);
+      int64_t min = RangeNumber(LoadLe32(d + kRangeMin), capType), max = RangeNumber(LoadLe32(d + kRangeMax), capType),
+              step = RangeNumber(LoadLe32(d + kRangeStep), capType);
       if (step == 0) return false;
       if (app.type == TWON_RANGE) {
         const uint8_t* a = app.bytes.data();
-        int64_t amin = RangeNumber(ReadU32(a + kRangeMin), appType), amax = RangeNumber(ReadU32(a + kRangeMax), appType),
-                astep = RangeNumber(ReadU32(a + kRangeStep), appType);
+        int64_t amin = RangeNumber(LoadLe32(a + kRangeMin), appType), amax = RangeNumber(LoadLe32(a + kRangeMax), appType),
+                astep = RangeNumber(LoadLe32(a + kRangeStep), appType);
         if (amax > max || amin < min || astep < step || astep % step != 0) return false;
         newCurrent = Trimmed(app);
         return true;

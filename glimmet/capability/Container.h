@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "common/ByteOrder.h"
+
 namespace glimmet {
 
 // One container value: its type (TWON_*) and its bytes exactly as TWAIN lays
@@ -29,10 +31,8 @@ constexpr size_t kRangeMin = 2, kRangeMax = 6, kRangeStep = 10, kRangeDefault = 
                  kRangeCurrent = 18, kRangeSize = 22;
 }  // namespace layout
 
-uint16_t ReadU16(const uint8_t* p);
-uint32_t ReadU32(const uint8_t* p);
-void WriteU16(uint8_t* p, uint16_t v);
-void WriteU32(uint8_t* p, uint32_t v);
+// Container bytes are little-endian, as the machines TWAIN 1.x runs on
+// (common/ByteOrder.h: byteorder::LoadLe16 and the rest).
 
 // An item value read at its own item size: the raw bytes, plus its number for
 // numeric types (signed types sign-extended; TWTY_FIX32 by its 32-bit pattern).

@@ -22,23 +22,19 @@ class Negotiation : public DirectSource {
 
 std::vector<uint8_t> Enumeration(uint16_t type, std::vector<uint16_t> items, uint32_t current, uint32_t def) {
   std::vector<uint8_t> b(14 + 2 * items.size());
-  b[0] = uint8_t(type);
-  auto put32 = [&](size_t at, uint32_t v) {
-    for (int i = 0; i < 4; ++i) b[at + i] = uint8_t(v >> (8 * i));
-  };
-  put32(2, uint32_t(items.size()));
-  put32(6, current);
-  put32(10, def);
-  for (size_t i = 0; i < items.size(); ++i) b[14 + 2 * i] = uint8_t(items[i]), b[15 + 2 * i] = uint8_t(items[i] >> 8);
+  byteorder::StoreLe16(b.data(), type);
+  byteorder::StoreLe32(b.data() + 2, uint32_t(items.size()));
+  byteorder::StoreLe32(b.data() + 6, current);
+  byteorder::StoreLe32(b.data() + 10, def);
+  for (size_t i = 0; i < items.size(); ++i) byteorder::StoreLe16(b.data() + 14 + 2 * i, items[i]);
   return b;
 }
 
 std::vector<uint8_t> Range(uint16_t type, int32_t min, int32_t max, int32_t step, int32_t def, int32_t cur) {
   std::vector<uint8_t> b(22);
-  b[0] = uint8_t(type);
+  byteorder::StoreLe16(b.data(), type);
   int32_t v[] = {min, max, step, def, cur};
-  for (int f = 0; f < 5; ++f)
-    for (int i = 0; i < 4; ++i) b[2 + 4 * f + i] = uint8_t(uint32_t(v[f]) >> (8 * i));
+  for (int f = 0; f < 5; ++f) byteorder::StoreLe32(b.data() + 2 + 4 * f, uint32_t(v[f]));
   return b;
 }
 
@@ -48,13 +44,13 @@ TEST_F(Negotiation, SupportedCapsListsEveryCapabilityInLoadingOrder) {
   ASSERT_EQ(GetCap(&app, MSG_GET, CAP_SUPPORTEDCAPS, &type, &b), TWRC_SUCCESS);
   EXPECT_EQ(type, TWON_ARRAY);
   ASSERT_GE(b.size(), 6u);
-  EXPECT_EQ(Le16(b.data()), TWTY_UINT16);
+  EXPECT_EQ(LoadLe16(b.data()), TWTY_UINT16);
   // The 25 carried by templates in loading order, then CAP_SUPPORTEDCAPS itself.
   const uint16_t expected[] = {1,    256,  257,  258,  259,  4096, 4097, 4100, 4107, 4352, 4353, 4359, 4364,
                                4369, 4370, 4374, 4375, 4376, 4377, 4380, 4383, 4384, 4390, 4391, 4395, 4101};
-  ASSERT_EQ(Le32(b.data() + 2), std::size(expected));
+  ASSERT_EQ(LoadLe32(b.data() + 2), std::size(expected));
   ASSERT_GE(b.size(), 6 + 2 * std::size(expected));
-  for (size_t i = 0; i < std::size(expected); ++i) EXPECT_EQ(Le16(b.data() + 6 + 2 * i), expected[i]) << i;
+  for (size_t i = 0; i < std::size(expected); ++i) EXPECT_EQ(LoadLe16(b.data() + 6 + 2 * i), expected[i]) << i;
   // Every listed capability answers MSG_GET.
   for (uint16_t id : expected) EXPECT_EQ(GetCap(&app, MSG_GET, id, nullptr, nullptr), TWRC_SUCCESS) << id;
 }
@@ -158,7 +154,7 @@ TEST_F(Negotiation, StringsAreCopiedIntoTheCapabilitysOwnType) {
   std::vector<uint8_t> b;
   ASSERT_EQ(GetCap(&app, MSG_GET, CAP_AUTHOR, &type, &b), TWRC_SUCCESS);
   ASSERT_EQ(b.size(), 2u + 130u);
-  EXPECT_EQ(Le16(b.data()), TWTY_STR128);
+  EXPECT_EQ(LoadLe16(b.data()), TWTY_STR128);
   EXPECT_STREQ(reinterpret_cast<char*>(b.data() + 2), "Somebody");
   EXPECT_TRUE(std::all_of(b.begin() + 2 + 8, b.end(), [](uint8_t c) { return c == 0; }));
   // A longer string type than the capability's is refused.

@@ -12,8 +12,8 @@ namespace {
 
 std::vector<uint8_t> One(uint16_t type, uint32_t item) {
   std::vector<uint8_t> b(6);
-  WriteU16(b.data(), type);
-  WriteU32(b.data() + 2, item);
+  byteorder::StoreLe16(b.data(), type);
+  byteorder::StoreLe32(b.data() + 2, item);
   return b;
 }
 
@@ -49,8 +49,8 @@ TEST(Templates, BrightnessIsAFix32RangeFromMinusTwoToTwo) {
     int16_t whole;
   } fields[] = {{"min", 2, -2}, {"max", 6, 2}, {"step", 10, 2}, {"default", 14, 0}, {"current", 18, 0}};
   for (const auto& f : fields) {
-    EXPECT_EQ(int16_t(ReadU16(c.bytes.data() + f.at)), f.whole) << f.field;
-    EXPECT_EQ(ReadU16(c.bytes.data() + f.at + 2), 0) << f.field << " Frac";
+    EXPECT_EQ(int16_t(byteorder::LoadLe16(c.bytes.data() + f.at)), f.whole) << f.field;
+    EXPECT_EQ(byteorder::LoadLe16(c.bytes.data() + f.at + 2), 0) << f.field << " Frac";
   }
   auto fix = [](int16_t whole, uint16_t frac) { return uint32_t(uint16_t(whole)) | uint32_t(frac) << 16; };
   const struct {
@@ -95,9 +95,9 @@ TEST(Validation, CountsAndIndicesAreCheckedAgainstTheBytes) {
 
 std::vector<uint8_t> RangeBytes(int32_t min, int32_t max, int32_t step, int32_t def, int32_t current) {
   std::vector<uint8_t> b(22);
-  WriteU16(b.data(), TWTY_INT32);
+  byteorder::StoreLe16(b.data(), TWTY_INT32);
   int32_t v[] = {min, max, step, def, current};
-  for (int f = 0; f < 5; ++f) WriteU32(b.data() + 2 + 4 * f, uint32_t(v[f]));
+  for (int f = 0; f < 5; ++f) byteorder::StoreLe32(b.data() + 2 + 4 * f, uint32_t(v[f]));
   return b;
 }
 
@@ -140,7 +140,7 @@ TEST(Negotiation, RangeAndSingleValueRules) {
   CCapabilityList::Reset(count);
   CapAnswer a = CCapabilityList::Get(count, MSG_GETCURRENT);
   EXPECT_EQ(a.conType, TWON_ONEVALUE);
-  EXPECT_EQ(int16_t(ReadU16(a.bytes.data() + 2)), -1);
+  EXPECT_EQ(int16_t(byteorder::LoadLe16(a.bytes.data() + 2)), -1);
   EXPECT_EQ(CCapabilityList::Get(count, MSG_GET).conType, TWON_RANGE);
 }
 

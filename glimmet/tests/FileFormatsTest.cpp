@@ -14,7 +14,7 @@ std::vector<uint8_t> ReadFile(const std::string& name) {
   std::ifstream in(name, std::ios::binary);
   return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
-uint32_t Be32(const uint8_t* p) { return uint32_t(p[0]) << 24 | p[1] << 16 | p[2] << 8 | p[3]; }
+using byteorder::LoadBe32;
 
 class FileFormats : public DirectSource {
  protected:
@@ -84,20 +84,20 @@ TEST_F(FileFormats, ATwain2CallerIsOfferedBmpTiffJpegAndPngAndA1xCallerBmpOnly) 
     if (c.twain2) {
       ASSERT_EQ(type, TWON_ENUMERATION);
       ASSERT_EQ(b.size(), 14u + 4 * 2);
-      EXPECT_EQ(Le32(b.data() + 2), 4u);
-      EXPECT_EQ(Le32(b.data() + 6), 0u);   // current: BMP
-      EXPECT_EQ(Le32(b.data() + 10), 0u);  // default: BMP
-      EXPECT_EQ((std::vector<uint16_t>{Le16(&b[14]), Le16(&b[16]), Le16(&b[18]), Le16(&b[20])}),
+      EXPECT_EQ(LoadLe32(b.data() + 2), 4u);
+      EXPECT_EQ(LoadLe32(b.data() + 6), 0u);   // current: BMP
+      EXPECT_EQ(LoadLe32(b.data() + 10), 0u);  // default: BMP
+      EXPECT_EQ((std::vector<uint16_t>{LoadLe16(&b[14]), LoadLe16(&b[16]), LoadLe16(&b[18]), LoadLe16(&b[20])}),
                 (std::vector<uint16_t>{TWFF_BMP, TWFF_TIFF, TWFF_JFIF, TWFF_PNG}));
       ASSERT_EQ(GetCap(&app, MSG_GET, ICAP_JPEGQUALITY, &type, &b), TWRC_SUCCESS);
       ASSERT_EQ(type, TWON_RANGE);
-      EXPECT_EQ(Le16(b.data()), TWTY_INT16);
-      EXPECT_EQ(int32_t(Le32(b.data() + 2)), TWJQ_LOW);
-      EXPECT_EQ(Le32(b.data() + 6), 100u);
-      EXPECT_EQ(int32_t(Le32(b.data() + 14)), TWJQ_HIGH);  // default
+      EXPECT_EQ(LoadLe16(b.data()), TWTY_INT16);
+      EXPECT_EQ(int32_t(LoadLe32(b.data() + 2)), TWJQ_LOW);
+      EXPECT_EQ(LoadLe32(b.data() + 6), 100u);
+      EXPECT_EQ(int32_t(LoadLe32(b.data() + 14)), TWJQ_HIGH);  // default
     } else {
       EXPECT_EQ(type, TWON_ONEVALUE);
-      EXPECT_EQ(Le16(b.data() + 2), TWFF_BMP);
+      EXPECT_EQ(LoadLe16(b.data() + 2), TWFF_BMP);
       EXPECT_EQ(GetCap(&app, MSG_GET, ICAP_JPEGQUALITY, nullptr, nullptr), TWRC_FAILURE);
       EXPECT_EQ(Status(&app), TWCC_BADCAP);
     }
@@ -118,7 +118,7 @@ TEST_F(FileFormats, EachFormatIsWrittenWholeAndAFileThatCannotBeMadeFails) {
     const std::vector<uint8_t> f = ReadFile(name);
     ASSERT_GE(f.size(), 64u) << c.name;
     EXPECT_EQ(std::string(f.begin(), f.begin() + c.magic.size()), c.magic) << c.name;
-    if (c.format == TWFF_PNG) EXPECT_EQ(Be32(&f[16]), 6u) << "IHDR width";
+    if (c.format == TWFF_PNG) EXPECT_EQ(LoadBe32(&f[16]), 6u) << "IHDR width";
     if (c.format == TWFF_JFIF) EXPECT_EQ(std::string(f.begin() + 6, f.begin() + 11), std::string("JFIF\0", 5));
     // A folder that does not exist: the transfer fails, and no file appears.
     const std::string missing = folder + "\\no such folder\\" + c.name;

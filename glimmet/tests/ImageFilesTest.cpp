@@ -13,6 +13,7 @@
 #include <jpeglib.h>
 #include <zlib.h>
 
+#include "common/ByteOrder.h"
 #include "transfer/ImageFiles.h"
 
 namespace glimmet {
@@ -57,9 +58,9 @@ struct TestDib {
   }
 };
 
-uint32_t Be32(const uint8_t* p) { return uint32_t(p[0]) << 24 | p[1] << 16 | p[2] << 8 | p[3]; }
-uint32_t Le32(const uint8_t* p) { return p[0] | p[1] << 8 | p[2] << 16 | uint32_t(p[3]) << 24; }
-uint16_t Le16(const uint8_t* p) { return uint16_t(p[0] | p[1] << 8); }
+using byteorder::LoadBe32;
+using byteorder::LoadLe16;
+using byteorder::LoadLe32;
 
 struct Size { uint32_t w, h; bool up; };
 const Size kSizes[] = {{1, 1, true}, {6, 5, true}, {7, 3, false}, {320, 240, true}, {961, 17, false}};
@@ -72,21 +73,21 @@ TEST(ImageFiles, TiffIsBaselineRgbWithTheResolutionAndTheExactPixels) {
     ASSERT_TRUE(EncodeTiff(dib.Picture(), 120, &f));
     ASSERT_GE(f.size(), 8u);
     EXPECT_EQ(std::string(f.begin(), f.begin() + 2), "II");
-    EXPECT_EQ(Le16(&f[2]), 42);
-    const uint32_t ifd = Le32(&f[4]);
+    EXPECT_EQ(LoadLe16(&f[2]), 42);
+    const uint32_t ifd = LoadLe32(&f[4]);
     ASSERT_EQ(ifd % 2, 0u);
     ASSERT_LE(ifd + 2, f.size());
-    const uint16_t n = Le16(&f[ifd]);
+    const uint16_t n = LoadLe16(&f[ifd]);
     ASSERT_LE(ifd + 2 + 12u * n + 4, f.size());
     std::map<uint16_t, std::pair<uint16_t, uint32_t>> tags;  // tag: type, value or offset
     uint16_t previous = 0;
     for (uint16_t i = 0; i < n; ++i) {
       const uint8_t* e = &f[ifd + 2 + 12 * i];
-      EXPECT_GT(Le16(e), previous) << "tags in ascending order";
-      previous = Le16(e);
-      tags[Le16(e)] = {Le16(e + 2), Le16(e + 2) == 3 && Le32(e + 4) == 1 ? Le16(e + 8) : Le32(e + 8)};
+      EXPECT_GT(LoadLe16(e), previous) << "tags in ascending order";
+      previous = LoadLe16(e);
+      tags[LoadLe16(e)] = {LoadLe16(e + 2), LoadLe16(e + 2) == 3 && LoadLe32(e + 4) == 1 ? LoadLe16(e + 8) : LoadLe32(e + 8)};
     }
-    EXPECT_EQ(Le32(&f[ifd + 2 + 12 * n]), 0u) << "one directory";
+    EXPECT_EQ(LoadLe32(&f[ifd + 2 + 12 * n]), 0u) << "one directory";
     EXPECT_EQ(tags[256].second, s.w);
     EXPECT_EQ(tags[257].second, s.h);
     EXPECT_EQ(tags[259].second, 1u);  // no compression
@@ -96,12 +97,12 @@ TEST(ImageFiles, TiffIsBaselineRgbWithTheResolutionAndTheExactPixels) {
     EXPECT_EQ(tags[296].second, 2u);  // inches
     const uint32_t bits = tags[258].second;
     ASSERT_LE(bits + 6, f.size());
-    for (int i = 0; i < 3; ++i) EXPECT_EQ(Le16(&f[bits + 2 * i]), 8);
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(LoadLe16(&f[bits + 2 * i]), 8);
     for (uint16_t tag : {282, 283}) {
       const uint32_t at = tags[tag].second;
       ASSERT_LE(at + 8, f.size());
-      EXPECT_EQ(Le32(&f[at]), 120u);
-      EXPECT_EQ(Le32(&f[at + 4]), 1u);
+      EXPECT_EQ(LoadLe32(&f[at]), 120u);
+      EXPECT_EQ(LoadLe32(&f[at + 4]), 1u);
     }
     EXPECT_EQ(tags[278].second, s.h);
     const uint32_t strip = tags[273].second, count = tags[279].second;
@@ -124,20 +125,20 @@ TEST(ImageFiles, PngChunksCheckOutAndInflateToTheExactPixels) {
     std::vector<uint8_t> idat;
     for (size_t at = 8; at < f.size();) {
       ASSERT_LE(at + 12, f.size());
-      const uint32_t len = Be32(&f[at]);
+      const uint32_t len = LoadBe32(&f[at]);
       ASSERT_LE(at + 12 + len, f.size());
       const std::string type(f.begin() + at + 4, f.begin() + at + 8);
-      EXPECT_EQ(Be32(&f[at + 8 + len]), uint32_t(crc32(0, &f[at + 4], len + 4))) << type;
+      EXPECT_EQ(LoadBe32(&f[at + 8 + len]), uint32_t(crc32(0, &f[at + 4], len + 4))) << type;
       order.push_back(type);
       const uint8_t* d = &f[at + 8];
       if (type == "IHDR") {
-        EXPECT_EQ(Be32(d), s.w);
-        EXPECT_EQ(Be32(d + 4), s.h);
+        EXPECT_EQ(LoadBe32(d), s.w);
+        EXPECT_EQ(LoadBe32(d + 4), s.h);
         EXPECT_EQ(d[8], 8);
         EXPECT_EQ(d[9], 2);
       } else if (type == "pHYs") {
-        EXPECT_EQ(Be32(d), 4724u);  // 120 dpi
-        EXPECT_EQ(Be32(d + 4), 4724u);
+        EXPECT_EQ(LoadBe32(d), 4724u);  // 120 dpi
+        EXPECT_EQ(LoadBe32(d + 4), 4724u);
         EXPECT_EQ(d[8], 1);
       } else if (type == "IDAT") {
         idat.insert(idat.end(), d, d + len);

@@ -130,8 +130,8 @@ TEST_F(ThroughManager, ThreePicturesArriveByNativeTransfer) {
     EXPECT_EQ(info.XResolution.Whole, 120);
     std::vector<uint8_t> dib = NativeTransfer();
     ASSERT_GE(dib.size(), 40u);
-    EXPECT_EQ(int32_t(Le32(dib.data() + 4)), p.width);
-    EXPECT_EQ(int32_t(Le32(dib.data() + 8)), p.height);
+    EXPECT_EQ(int32_t(LoadLe32(dib.data() + 4)), p.width);
+    EXPECT_EQ(int32_t(LoadLe32(dib.data() + 8)), p.height);
     EXPECT_EQ(dib[40 + 0], uint8_t(p.id)) << "blue of the bottom-left pixel carries the picture id";
     TW_UINT16 count = 0;
     ASSERT_EQ(EndTransfer(&count), TWRC_SUCCESS);
@@ -227,8 +227,8 @@ TEST_F(ThroughManager, FileTransferWritesTheNativeBitmapAsBmp) {
   ASSERT_EQ(file.size(), 14 + native.size());
   EXPECT_EQ(file[0], 'B');
   EXPECT_EQ(file[1], 'M');
-  EXPECT_EQ(Le32(file.data() + 2), file.size());
-  EXPECT_EQ(Le32(file.data() + 10), 54u);
+  EXPECT_EQ(LoadLe32(file.data() + 2), file.size());
+  EXPECT_EQ(LoadLe32(file.data() + 10), 54u);
   EXPECT_TRUE(std::equal(native.begin(), native.end(), file.begin() + 14));
 }
 
@@ -276,7 +276,7 @@ TEST_F(ThroughManager, WindowlessAcquisitionEndsWithACloseRequest) {
   EXPECT_EQ(fake->notUIWindowCalls, 1);
   ASSERT_EQ(NextNotification(), MSG_XFERREADY);
   std::vector<uint8_t> dib = NativeTransfer();
-  EXPECT_EQ(Le32(dib.data() + 4), 8u);
+  EXPECT_EQ(LoadLe32(dib.data() + 4), 8u);
   TW_UINT16 count = 0xffff;
   ASSERT_EQ(EndTransfer(&count), TWRC_SUCCESS);
   EXPECT_EQ(count, 0);
@@ -360,7 +360,7 @@ TEST(TwainTwoThroughManager, ApplicationsSeeTheSourceTheirWay) {
     EXPECT_EQ(after - allocated, twain2 ? 1 : 0) << who << ": the container in the manager's memory";
     auto* list = static_cast<uint8_t*>(twain2 ? points.DSM_MemLock(cap.hContainer) : GlobalLock(cap.hContainer));
     ASSERT_NE(list, nullptr);
-    EXPECT_EQ(Le32(list + 2), twain2 ? 29u : 26u) << who;
+    EXPECT_EQ(LoadLe32(list + 2), twain2 ? 29u : 26u) << who;
     if (twain2) {
       points.DSM_MemUnlock(cap.hContainer);
       points.DSM_MemFree(cap.hContainer);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "FakeFarlow.h"
+#include "common/ByteOrder.h"
 #include "twain/Twain.h"
 
 // The folder holding a copy of Glimmet.ds with the stand-in Farlow.dll.
@@ -58,13 +59,13 @@ inline std::vector<uint8_t> TakeBlock(HGLOBAL h) {
 
 inline std::vector<uint8_t> OneValue(uint16_t type, uint32_t item) {
   std::vector<uint8_t> b(6);
-  b[0] = uint8_t(type), b[1] = uint8_t(type >> 8);
-  for (int i = 0; i < 4; ++i) b[2 + i] = uint8_t(item >> (8 * i));
+  byteorder::StoreLe16(b.data(), type);
+  byteorder::StoreLe32(b.data() + 2, item);
   return b;
 }
 
-inline uint32_t Le32(const uint8_t* p) { return uint32_t(p[0]) | p[1] << 8 | p[2] << 16 | uint32_t(p[3]) << 24; }
-inline uint16_t Le16(const uint8_t* p) { return uint16_t(p[0] | p[1] << 8); }
+using byteorder::LoadLe16;
+using byteorder::LoadLe32;
 
 // The data source loaded as a plain module and called through DS_Entry.
 class DirectSource : public ::testing::Test {

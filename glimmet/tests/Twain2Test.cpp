@@ -83,7 +83,7 @@ class Twain2Source : public DirectSource {
     std::vector<uint16_t> ids;
     TW_UINT16 rc = managed ? GetManaged(app, MSG_GET, CAP_SUPPORTEDCAPS, &b) : GetCap(app, MSG_GET, CAP_SUPPORTEDCAPS, nullptr, &b);
     if (rc != TWRC_SUCCESS || b.size() < 6) return ids;
-    for (uint32_t i = 0; i < Le32(b.data() + 2) && 6 + 2 * i + 2 <= b.size(); ++i) ids.push_back(Le16(b.data() + 6 + 2 * i));
+    for (uint32_t i = 0; i < LoadLe32(b.data() + 2) && 6 + 2 * i + 2 <= b.size(); ++i) ids.push_back(LoadLe16(b.data() + 6 + 2 * i));
     return ids;
   }
 
@@ -122,7 +122,7 @@ TEST_F(Twain2Source, EntryPointsBeforeOrAfterOpeningCarryTheWholeSession) {
     MemFree(h);
     std::vector<uint8_t> current;
     ASSERT_EQ(GetManaged(&app, MSG_GETCURRENT, ICAP_XFERMECH, &current), TWRC_SUCCESS) << when;
-    EXPECT_EQ(Le16(current.data() + 2), TWSX_MEMORY) << when;
+    EXPECT_EQ(LoadLe16(current.data() + 2), TWSX_MEMORY) << when;
 
     fake->cameraInfo[0] = 1;
     ASSERT_EQ(Enable(&app, false), TWRC_SUCCESS) << when;
@@ -133,7 +133,7 @@ TEST_F(Twain2Source, EntryPointsBeforeOrAfterOpeningCarryTheWholeSession) {
     ASSERT_EQ(Call(&app, DG_IMAGE, DAT_IMAGENATIVEXFER, MSG_GET, &dib), TWRC_XFERDONE) << when;
     ASSERT_EQ(g_manager.live.count(dib), 1u) << "the bitmap is the manager's block" << when;
     auto* p = static_cast<uint8_t*>(MemLock(dib));
-    EXPECT_EQ(Le32(p + 4), 6u) << when;
+    EXPECT_EQ(LoadLe32(p + 4), 6u) << when;
     EXPECT_EQ(p[40], 1) << "blue of the bottom-left pixel carries the picture id" << when;
     MemUnlock(dib);
     MemFree(dib);
@@ -214,8 +214,8 @@ TEST_F(Twain2Source, QuerySupportTellsWhatEachCapabilityAnswers) {
     ASSERT_EQ(GetCap(&app, MSG_QUERYSUPPORT, id, &type, &b), TWRC_SUCCESS) << id;
     ASSERT_EQ(type, TWON_ONEVALUE) << id;
     ASSERT_EQ(b.size(), 6u) << id;
-    EXPECT_EQ(Le16(b.data()), TWTY_INT32) << id;
-    const int32_t flags = int32_t(Le32(b.data() + 2));
+    EXPECT_EQ(LoadLe16(b.data()), TWTY_INT32) << id;
+    const int32_t flags = int32_t(LoadLe32(b.data() + 2));
     for (auto [msg, flag] : {std::pair{MSG_GET, TWQC_GET}, {MSG_GETCURRENT, TWQC_GETCURRENT}, {MSG_GETDEFAULT, TWQC_GETDEFAULT}})
       EXPECT_EQ(GetCap(&app, msg, id, nullptr, nullptr) == TWRC_SUCCESS, (flags & flag) != 0) << id << " msg " << msg;
     std::vector<uint8_t> current;

@@ -11,12 +11,14 @@
 #include <jpeglib.h>
 #include <zlib.h>
 
+#include "common/ByteOrder.h"
+
 namespace glimmet {
 
 namespace {
 
-uint32_t Le32(const uint8_t* p) { return p[0] | p[1] << 8 | p[2] << 16 | uint32_t(p[3]) << 24; }
-uint16_t Le16(const uint8_t* p) { return uint16_t(p[0] | p[1] << 8); }
+using byteorder::LoadLe16;
+using byteorder::LoadLe32;
 
 // Appends integers to a file image.
 struct Writer {
@@ -41,13 +43,13 @@ void RgbRow(const DibPicture& p, uint32_t y, uint8_t* rgb) {
 }  // namespace
 
 bool ParseDib(const uint8_t* dib, size_t size, DibPicture* out) {
-  if (!dib || size < 40 || Le32(dib) < 40 || Le32(dib) > size) return false;
-  const int32_t width = int32_t(Le32(dib + 4)), height = int32_t(Le32(dib + 8));
-  if (Le16(dib + 12) != 1 || Le16(dib + 14) != 24 || Le32(dib + 16) != 0) return false;
+  if (!dib || size < 40 || LoadLe32(dib) < 40 || LoadLe32(dib) > size) return false;
+  const int32_t width = int32_t(LoadLe32(dib + 4)), height = int32_t(LoadLe32(dib + 8));
+  if (LoadLe16(dib + 12) != 1 || LoadLe16(dib + 14) != 24 || LoadLe32(dib + 16) != 0) return false;
   if (width <= 0 || height == 0 || height == INT32_MIN || width > 65535) return false;
   const uint32_t rows = uint32_t(height < 0 ? -height : height);
   const uint64_t rowBytes = (uint64_t(width) * 24 + 31) / 32 * 4;
-  const uint64_t offset = Le32(dib) + uint64_t(Le32(dib + 32)) * 4;  // header and any colour table
+  const uint64_t offset = LoadLe32(dib) + uint64_t(LoadLe32(dib + 32)) * 4;  // header and any colour table
   if (offset > size || rowBytes * rows > size - offset) return false;
   out->width = uint32_t(width);
   out->height = rows;

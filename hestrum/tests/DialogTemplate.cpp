@@ -1,6 +1,8 @@
 // Extended dialog template and dialog initialisation data layouts.
 #include "DialogTemplate.h"
 
+#include "common/ByteOrder.h"
+
 namespace hestrum_test {
 
 namespace {
@@ -17,7 +19,7 @@ public:
             ok_ = false;
             return 0;
         }
-        uint16_t v = uint16_t(data_[pos_] | data_[pos_ + 1] << 8);
+        uint16_t v = byteorder::LoadLe16(data_ + pos_);
         pos_ += 2;
         return v;
     }

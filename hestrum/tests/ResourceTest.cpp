@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "DialogTemplate.h"
+#include "common/ByteOrder.h"
 #include "hestrum/Hestrum.h"
 #include "hestrum/ResourceIds.h"
 #include "win/ExportName.h"
@@ -775,7 +776,7 @@ TEST(HestrumIcon, HoldsA32And16PixelImageOf16Colours)
     Bytes group = resource(MAKEINTRESOURCEA(IDI_MAIN), MAKEINTRESOURCEA(14));  // RT_GROUP_ICON
     ASSERT_NE(group.data, nullptr);
     ASSERT_GE(group.size, 6u + 2 * 14u);
-    auto u16 = [&](size_t at) { return unsigned(group.data[at] | group.data[at + 1] << 8); };
+    auto u16 = [&](size_t at) { return unsigned(byteorder::LoadLe16(group.data + at)); };
     ASSERT_EQ(u16(4), 2u);
     std::vector<int> sizes;
     for (int i = 0; i < 2; ++i) {
@@ -783,7 +784,7 @@ TEST(HestrumIcon, HoldsA32And16PixelImageOf16Colours)
         sizes.push_back(e[0]);
         EXPECT_EQ(e[0], e[1]);
         EXPECT_EQ(e[2], 16);
-        EXPECT_EQ(unsigned(e[6] | e[7] << 8), 4u);
+        EXPECT_EQ(unsigned(byteorder::LoadLe16(e + 6)), 4u);
     }
     std::sort(sizes.begin(), sizes.end());
     EXPECT_EQ(sizes, (std::vector<int>{16, 32}));

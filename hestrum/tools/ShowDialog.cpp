@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "common/ByteOrder.h"
 #include "hestrum/Hestrum.h"
 #include "hestrum/ResourceIds.h"
 
@@ -111,11 +112,10 @@ void applyDialogInit(HWND dlg, int dialog)
     size_t size = SizeofResource(g_res, r), pos = 0;
     std::vector<int> filled;
     while (pos + 8 <= size) {
-        int control = p[pos] | p[pos + 1] << 8;
+        int control = byteorder::LoadLe16(p + pos);
         if (control == 0)
             break;
-        uint32_t len;
-        std::memcpy(&len, p + pos + 4, 4);
+        uint32_t len = byteorder::LoadLe32(p + pos + 4);
         if (pos + 8 + len > size)
             break;
         std::string text(reinterpret_cast<const char*>(p + pos + 8), len ? len - 1 : 0);

@@ -1,4 +1,4 @@
-// Norrik, the Tamber camera driver: its 24 functions and the records they
+// Norrik, the Tamber camera driver: its 25 functions and the records they
 // exchange, with every byte offset the acquire library relies on.
 // All functions use the Windows API calling convention, take 32-bit arguments
 // and pointers (64-bit pointers in the x86_64 build) and return a signed

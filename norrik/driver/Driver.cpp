@@ -1,21 +1,19 @@
-// The driver's 24 functions: argument checks, the camera session, the protocol
-// exchanges for each command, and the decoding of ZPT data through the picture
-// library. No exception leaves any of them.
+// The driver's 25 exports: each checks its arguments, finds its session and
+// runs its command's exchanges through the session's policy (Session.h), the
+// burst reader (BurstReader.h) and the picture conversions (Pictures.h). No
+// exception leaves any of them.
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <deque>
 #include <memory>
-#include <new>
-#include <set>
 #include <vector>
 
-#include "Driver.h"
-#include "diag/DiagLog.h"
+#include "BurstReader.h"
+#include "Pictures.h"
+#include "Session.h"
 #include "norrik/Norrik.h"
 #include "norrik/imaging/Imaging.h"
 #include "norrik/protocol/Link.h"
-#include "norrik/protocol/Packed.h"
 #include "norrik/transport/Transport.h"
 #include "norrik/zpt/PictureRecords.h"
 #include "norrik/zpt/Zpt.h"
@@ -23,596 +21,14 @@
 namespace img = norrik::imaging;
 namespace zpt = norrik::zpt;
 using namespace norrik::proto;
+using namespace norrik;
+using namespace norrik::driver;
 
-struct NrkSession {
-  bool cameraOpen = false;
-  int mode = NRK_MODE_NO_CAMERA;
-  std::unique_ptr<ByteChannel> channel;
-  std::unique_ptr<Link> link;
-  ImageProcessingRecord processing{};
-  NrkOutputWindow window{};
-  // Table sizes the caller allocated from the last status and album table:
-  // the driver never writes more entries than those, whatever the camera says.
-  int albumCount[2] = {-1, -1};
-  int memoryPictures[2] = {-1, -1};  // pictures of each memory, for album -1
-  std::vector<int> pictureCount[2];
-  bool busy = false;  // inside a call that runs the progress function
-  uint32_t bps = 0;       // the speed the session was opened at
-  bool lost = false;      // the camera stopped answering: greet it again before the next command
-  int port = 0;           // the port the camera answered on
-  // What the line showed of its damage: frames that came damaged or not at
-  // all, against the bytes that crossed (the previous session's on the port,
-  // weighed down, to start with). The piece size and the burst length follow.
-  double lineDamaged = 0, lineBytes = 0;
-  norrik::proto::LinkStats seen;  // the link's counters when they were last taken in
-  // The last picture information the camera gave, reused for the same
-  // address while nothing can have changed it: a take, a delete, a setting
-  // or album written, a reopening or recovery of the session, a failed
-  // exchange and a status whose counts moved all forget it.
-  struct {
-    bool valid = false;
-    int32_t memory = 0, album = 0, picture = 0;
-    uint8_t thumbnail = 0;  // the thumbnail kind the record was asked with
-    norrik::proto::PictureRecord record;
-  } info;
-  int32_t statusCounts[7] = {-1, -1, -1, -1, -1, -1, -1};  // of the last status read
-};
-
-namespace norrik {
 namespace {
-
-ChannelOpener gOpener = &OpenSerialPort;
-PortLister gLister = &ListSerialPorts;
-uint32_t gOffer = kAllCapabilities;
-std::set<NrkSession*> gSessions;  // live sessions: a stale or foreign pointer is refused
-
-// The damage each port's line showed in its last session, for the next
-// session's first picture: frames damaged or lost, and bytes.
-struct LineMemory {
-  double damaged = 0, bytes = 0;
-};
-LineMemory gLines[kMaxSerialPort + 1];  // by port number, COM1 to COM256
-
-// Runs a function body; memory exhaustion and anything unexpected become codes.
-// While the diagnostic log is on, each call leaves a line with its result.
-template <typename F>
-NrkStatus Guard(F&& body, const char* function = __builtin_FUNCTION()) {
-  NrkStatus rc;
-  try {
-    rc = body();
-  } catch (const std::bad_alloc&) {
-    rc = NRK_ERR_NO_MEMORY;
-  } catch (...) {
-    rc = NRK_ERR_PROCESSING;
-  }
-  DIAG_LOG("Norrik", "%s -> %d", function, rc);
-  return rc;
-}
-
-NrkStatus SessionOf(NrkCameraBlock* camera, NrkSession*& s) {
-  if (!camera) return NRK_ERR_PARAM;
-  if (!camera->driver || !gSessions.count(camera->driver->session)) return NRK_ERR_STATE;
-  s = camera->driver->session;
-  if (s->busy) return NRK_ERR_REENTERED;
-  return NRK_OK;
-}
-
-// The session of a camera call that needs the camera on the line.
-NrkStatus CameraOf(NrkCameraBlock* camera, NrkSession*& s) {
-  const NrkStatus rc = SessionOf(camera, s);
-  if (rc != NRK_OK) return rc;
-  if (!s->cameraOpen) return NRK_ERR_STATE;
-  if (s->mode != NRK_MODE_CAMERA || !s->link) return NRK_ERR_NO_CAMERA;
-  return NRK_OK;
-}
-
-bool IsLineFailure(NrkStatus rc) {
-  return rc == NRK_ERR_NO_ANSWER || rc == NRK_ERR_DAMAGED_LINE || rc == NRK_ERR_LINE_CUT;
-}
-
-// Brings a camera that stopped answering back into the session: a ping at the
-// session's speed, and if that goes unanswered (a camera that lost power or its
-// cable went back to the opening speed) a hello and the speed change again.
-NrkStatus Recover(NrkSession* s) {
-  s->info.valid = false;  // the camera may have been switched off and changed meanwhile
-  Link& link = *s->link;
-  std::vector<uint8_t> reply;
-  link.set_attempts(1);
-  NrkStatus rc = link.speed() == s->bps ? link.Exchange(kPing, {}, reply, 0) : static_cast<NrkStatus>(NRK_ERR_NO_ANSWER);
-  if (rc != NRK_OK) {
-    HelloReply hello;
-    link.set_attempts(2);
-    rc = link.Open(s->bps, hello);
-  }
-  link.set_attempts(4);
-  s->lost = rc != NRK_OK;
-  return rc;
-}
-
-// Runs a command's exchanges. A camera lost earlier is greeted again first; a
-// line failure brings the session back once, and a command that may run twice
-// (it reads, or sets what it sets again) is then tried again. A take or delete
-// is not: the camera may have run it and lost only its answer.
-template <typename F>
-NrkStatus Converse(NrkSession* s, bool repeatable, F&& command) {
-  if (s->lost) {
-    const NrkStatus rc = Recover(s);
-    if (rc != NRK_OK) return IsLineFailure(rc) ? rc : static_cast<NrkStatus>(NRK_ERR_NO_ANSWER);
-  }
-  NrkStatus rc = command();
-  if (!IsLineFailure(rc) || s->lost) return rc;  // lost: the command's own try to recover failed
-  if (s->link->gaveUpBusy()) {
-    // Still working after the longest wait: greeted again before the next command, not now.
-    s->lost = true;
-    return rc;
-  }
-  if (Recover(s) == NRK_OK && repeatable) rc = command();
-  return rc;
-}
-
-// Marks the session busy for the length of a call that runs the progress function.
-class BusyScope {
- public:
-  explicit BusyScope(NrkSession* s) : s_(s) { s_->busy = true; }
-  ~BusyScope() { s_->busy = false; }
-  BusyScope(const BusyScope&) = delete;
-  BusyScope& operator=(const BusyScope&) = delete;
-
- private:
-  NrkSession* s_;
-};
-
-// Reports progress; only the answer to a step can cancel.
-class Progress {
- public:
-  Progress(NrkProgressHook* hook, int part) : hook_(hook), part_(part) {}
-  void Start() { Call(NRK_PROGRESS_START, 0); }
-  bool Step(int percent) {
-    if (percent == last_) return true;
-    last_ = percent;
-    return Call(NRK_PROGRESS_STEP, percent) != 0;
-  }
-  void Done() { Call(NRK_PROGRESS_DONE, 100); }
-  void Failed() { Call(NRK_PROGRESS_FAILED, last_ < 0 ? 0 : last_); }
-
- private:
-  int32_t Call(int phase, int percent) {
-    if (!hook_ || !hook_->function) return 1;
-    return hook_->function(phase, percent, part_, hook_->kind);
-  }
-  NrkProgressHook* hook_;
-  int part_;
-  int last_ = -1;
-};
-
-NrkStatus FromZpt(zpt::Status s) {
-  switch (s) {
-    case zpt::Status::Ok: return NRK_OK;
-    case zpt::Status::OutOfMemory: return NRK_ERR_NO_MEMORY;
-    case zpt::Status::BadImage: return NRK_ERR_PROCESSING;
-    default: return NRK_ERR_NOT_ZPT;
-  }
-}
-
-NrkStatus FromImaging(img::Status s) {
-  switch (s) {
-    case img::Status::Ok: return NRK_OK;
-    case img::Status::OutOfMemory: return NRK_ERR_NO_MEMORY;
-    case img::Status::BufferTooSmall: return NRK_ERR_BUFFER;
-    case img::Status::TooLarge: return NRK_ERR_TOO_LARGE;
-    default: return NRK_ERR_PROCESSING;
-  }
-}
-
-void DefaultProcessing(ImageProcessingRecord& r) {
-  const img::MonitorColour m;
-  r = ImageProcessingRecord{};
-  r.one = 1;
-  r.colour = 1;
-  r.factors[0] = r.factors[1] = r.factors[2] = 1.0;
-  r.redX = m.redX; r.redY = m.redY; r.grnX = m.greenX; r.grnY = m.greenY;
-  r.bluX = m.blueX; r.bluY = m.blueY; r.gamma = m.gamma; r.whiteTemp = m.whiteTemp;
-}
-
-img::Processing ToProcessing(const ImageProcessingRecord& r, bool forceColour) {
-  img::Processing p;
-  p.rotation = r.rotation;
-  p.colour = forceColour || r.colour != 0;
-  p.whiteBalanceMode = r.whiteBalance;
-  p.custom = {r.factors[0], r.factors[1], r.factors[2]};
-  p.monitor = {r.redX, r.redY, r.grnX, r.grnY, r.bluX, r.bluY, r.gamma, r.whiteTemp};
-  return p;
-}
-
-img::WhiteBalanceSets SetsFrom(const ExtendedInfo& e) {
-  img::WhiteBalanceSets w;
-  w.asShot = {e.asShot[0], e.asShot[1], e.asShot[2]};
-  w.daylight = {e.daylight[0], e.daylight[1], e.daylight[2]};
-  w.tungsten = {e.tungsten[0], e.tungsten[1], e.tungsten[2]};
-  w.fluorescent = {e.fluorescent[0], e.fluorescent[1], e.fluorescent[2]};
-  return w;
-}
-
-void PutTaken(ThumbnailInfo& ti, const int16_t* t) {  // second, minute, hour, day, month 1-12, year
-  ti.second = t[0];
-  ti.minute = t[1];
-  ti.hour = t[2];
-  ti.day = t[3];
-  ti.month = static_cast<int16_t>(t[4] - 1);
-  ti.year = static_cast<int16_t>(t[5] - 1900);
-}
-
-// The thumbnail's size as it will be written, which follows the rotation. Every
-// information call reports it, so a caller can size the buffer before asking
-// for the pixels.
-void PutThumbnailSize(NrkSession* s, int width, int height, ThumbnailInfo& ti) {
-  int w = 0, h = 0;
-  img::OutputSize(width, height, s->processing.rotation, w, h);
-  ti.thumbWidth = static_cast<int16_t>(w);
-  ti.thumbHeight = static_cast<int16_t>(h);
-}
-
-// Writes a processed thumbnail into the caller's buffer; its size follows the rotation.
-NrkStatus WriteThumbnail(NrkSession* s, const img::Image& thumb, const img::WhiteBalanceSets& sets,
-                         ThumbnailInfo& ti) {
-  if (!ti.thumbnail) return NRK_ERR_PARAM;
-  int w = 0, h = 0;
-  img::OutputSize(thumb.width, thumb.height, s->processing.rotation, w, h);
-  const size_t bytes = img::BitmapRowBytes(w, 24) * static_cast<size_t>(h);
-  const img::Status st = img::Process(thumb, sets, ToProcessing(s->processing, true), thumb.width, thumb.height,
-                                      ti.thumbnail, bytes, 0);
-  if (st != img::Status::Ok) return FromImaging(st);
-  ti.thumbWidth = static_cast<int16_t>(w);
-  ti.thumbHeight = static_cast<int16_t>(h);
-  return NRK_OK;
-}
-
-void FillFromRecord(NrkSession* s, const PictureRecord& r, int album, ThumbnailInfo* ti, ExtendedInfo* ext) {
-  if (ext) std::memcpy(ext, r.extended, sizeof *ext);
-  if (!ti) return;
-  uint8_t* thumbnail = ti->thumbnail;
-  *ti = ThumbnailInfo{};
-  ti->thumbnail = thumbnail;
-  ti->number = r.number;
-  ti->width = s->window.width;
-  ti->height = s->window.height;
-  ti->nativeSize = static_cast<int32_t>(r.nativeSize);
-  ti->rawSize = static_cast<int32_t>(r.nativeSize);
-  ti->cameraType = r.cameraType;
-  PutThumbnailSize(s, r.thumbWidth, r.thumbHeight, *ti);
-  PutTaken(*ti, r.taken);
-  ti->memoryType = r.memory;
-  ti->album = static_cast<int16_t>(album);
-  ExtendedInfo e;
-  std::memcpy(&e, r.extended, sizeof e);
-  ti->quality = static_cast<int16_t>(e.quality);
-}
-
-NrkStatus ValidMemory(int32_t memory) {
-  return memory == NRK_MEMORY_CAMERA || memory == NRK_MEMORY_CARD ? NRK_OK : NRK_ERR_PARAM;
-}
-
-NrkStatus CheckAddress(int32_t memory, int32_t album, int32_t picture) {
-  if (ValidMemory(memory) != NRK_OK || album < -1 || album > 0x7FFF || picture < 1 || picture > 0x7FFF)
-    return NRK_ERR_PARAM;
-  return NRK_OK;
-}
-
-PictureAddress AddressOf(int32_t memory, int32_t album, int32_t picture) {
-  return {static_cast<uint8_t>(memory), static_cast<int16_t>(album), static_cast<int16_t>(picture)};
-}
-
-// No picture of the camera comes near this (an uncompressed one is 3.7 MB): a
-// larger size in a record is a reply that does not fit.
-constexpr uint32_t kMaxNativeSize = 16u << 20;
-
-// A picture's record, without its thumbnail's pixels or (kThumbJpeg, for a
-// camera that agreed to it) with the thumbnail as a JPEG stream.
-NrkStatus GetInfo(NrkSession* s, int32_t memory, int32_t album, int32_t picture, PictureRecord& r,
-                  uint8_t thumbnail = kThumbNone) {
-  NrkStatus rc = CheckAddress(memory, album, picture);
-  if (rc != NRK_OK) return rc;
-  // A record asked with its JPEG thumbnail also answers a question without one.
-  if (s->info.valid && s->info.memory == memory && s->info.album == album && s->info.picture == picture &&
-      (s->info.thumbnail == thumbnail || thumbnail == kThumbNone)) {
-    r = s->info.record;
-    if (thumbnail == kThumbNone) r.thumbnailJpeg.clear();
-    return NRK_OK;
-  }
-  s->info.valid = false;
-  ByteWriter w;
-  EncodeAddress(w, AddressOf(memory, album, picture));
-  w.U8(thumbnail);
-  std::vector<uint8_t> reply;
-  rc = s->link->Exchange(kGetInfo, w.bytes, reply, thumbnail == kThumbJpeg ? 300 + 4096 : 300, 100);
-  if (rc != NRK_OK) return rc;
-  if (!DecodePictureRecord(reply, r)) return NRK_ERR_PROTOCOL;
-  // Pixels never come unasked, and a JPEG thumbnail only when asked for.
-  if (!r.thumbnail.empty() || (thumbnail == kThumbJpeg) != !r.thumbnailJpeg.empty()) return NRK_ERR_PROTOCOL;
-  // A picture without data is no more a picture of this camera than one too large.
-  if (r.nativeSize == 0 || r.nativeSize > kMaxNativeSize) return NRK_ERR_PROTOCOL;
-  r.number = static_cast<int16_t>(picture);  // numbered as the caller addressed it
-  s->info.valid = true;
-  s->info.memory = memory;
-  s->info.album = album;
-  s->info.picture = picture;
-  s->info.thumbnail = thumbnail;
-  s->info.record = r;
-  return NRK_OK;
-}
-
-void ForgetInfo(NrkSession* s) { s->info.valid = false; }
-
-constexpr int kDamagedStalls = 8;  // bursts in a row that bring nothing but damage, before giving up
-
-// A line the driver knows nothing of is taken for one with about 1.5e-5
-// damaged bytes per byte, as if 8 KB had shown it: the pieces start at 1 KB,
-// which loses little on a clean line and little on a noisy one, and the first
-// bursts that show otherwise outweigh it.
-constexpr double kPriorDamage = 1.5e-5, kPriorBytes = 8192;
-// What a previous session showed counts as at most 64 KB of this one's line, and
-// the estimate forgets beyond 1 MB, so a line that changes is followed.
-constexpr double kRememberedBytes = 65536, kForgetBytes = 1 << 20;
-
-void TakeInLine(NrkSession* s, double damaged, double bytes) {
-  s->lineDamaged += damaged;
-  s->lineBytes += bytes;
-  if (s->lineBytes > kForgetBytes) {
-    const double keep = kForgetBytes / s->lineBytes;
-    s->lineDamaged *= keep;
-    s->lineBytes *= keep;
-  }
-  if (s->port > 0 && s->port <= kMaxSerialPort) gLines[s->port] = {s->lineDamaged, s->lineBytes};
-}
-
-// The exchanges since the counters were last taken in: damaged replies and
-// the NAKs of damaged requests, against the bytes both ways.
-void TakeInExchanges(NrkSession* s) {
-  const LinkStats& now = s->link->stats();
-  const double damaged = static_cast<double>(now.damagedFrames - s->seen.damagedFrames) + (now.naks - s->seen.naks);
-  const double bytes = static_cast<double>(now.bytesSent - s->seen.bytesSent) +
-                       static_cast<double>(now.bytesReceived - s->seen.bytesReceived);
-  s->seen = now;
-  TakeInLine(s, damaged, bytes);
-}
-
-double DamagePerByte(const NrkSession* s) {
-  return (s->lineDamaged + kPriorDamage * kPriorBytes) / (s->lineBytes + kPriorBytes);
-}
-
-// The piece size follows the line. A piece of n bytes travels as n + 16 (frame
-// and offset); at a damage rate of p a byte, the share of the line that carries
-// sound payload, n / (n + 16) * (1 - p)^(n + 16), is largest near n = sqrt(16 / p).
-size_t PieceFor(const NrkSession* s) {
-  const double p = DamagePerByte(s);
-  const size_t best = p > 1e-9 ? static_cast<size_t>(std::sqrt(16.0 / p)) : kMaxPiece;
-  return std::clamp<size_t>(best / kMinPiece * kMinPiece, kMinPiece, kMaxPiece);
-}
-
-// A burst is sized in line time: a quarter of a second while the line is
-// little known, so that the piece size has followed it within what used to be
-// the first burst, growing to two seconds (where its request is a small share).
-uint32_t BurstBytes(const NrkSession* s, size_t piece) {
-  const double lineRate = s->link->speed() / 10.0;  // bytes a second
-  const double seconds = std::clamp(s->lineBytes / lineRate / 2, 0.25, 2.0);
-  const double bytes = seconds * lineRate * static_cast<double>(piece) / static_cast<double>(piece + 16);
-  return std::clamp<uint32_t>(static_cast<uint32_t>(bytes), static_cast<uint32_t>(piece),
-                              static_cast<uint32_t>(kMaxBurst));
-}
-
-// Fetches total bytes of a picture's part into dst in bursts. Each burst asks
-// for what the last ones lost and the next new part, as much as BurstBytes
-// allows, in pieces of PieceFor; what each burst showed of the line is taken
-// in before the next is asked for. Nothing is written outside dst[0, total).
-NrkStatus Fetch(NrkSession* s, const ReadRequest& what, uint8_t* dst, Progress* progress) {
-  using Range = ReadRequest::Range;
-  const uint32_t total = what.total;
-  if (total == 0) return NRK_OK;
-  TakeInExchanges(s);
-  std::vector<uint8_t> got(total, 0);
-  uint64_t have = 0;
-  uint32_t next = 0;
-  std::vector<Range> lost;  // ranges a burst did not bring, in order
-  int stalls = 0;
-  bool recovered = false, anyData = false, sawDamage = false, misfit = false, cancelled = false;
-  while (have < total) {
-    // One request asks again for what was lost, and for the next new part.
-    ReadRequest q = what;
-    q.piece = static_cast<uint16_t>(PieceFor(s));
-    const uint32_t window = BurstBytes(s, q.piece);
-    size_t taken = 0;
-    uint64_t bytes = 0;
-    while (taken < lost.size() && q.ranges.size() + 1 < ReadRequest::kMaxRanges && bytes < window) {
-      const Range r = {lost[taken].offset, std::min<uint32_t>(lost[taken].length, kMaxBurst / 2)};
-      q.ranges.push_back(r);
-      bytes += r.length;
-      ++taken;
-    }
-    if (next < total && bytes < window) {
-      q.ranges.push_back({next, std::min<uint32_t>(window - static_cast<uint32_t>(bytes), total - next)});
-      bytes += q.ranges.back().length;
-    }
-    const uint64_t before = have;
-    BurstResult br;
-    NrkStatus rc = s->link->Burst(
-        kReadData, EncodeReadRequest(q), q.piece, bytes,
-        [&](uint32_t offset, const uint8_t* data, size_t size) {
-          // Only what was asked for, in pieces no larger than asked for.
-          bool inside = false;
-          for (const Range& r : q.ranges)
-            if (offset >= r.offset && offset <= r.offset + r.length && size <= r.offset + r.length - offset)
-              inside = true;
-          if (!inside || size > q.piece || size == 0) {
-            misfit = true;
-            return;
-          }
-          std::memcpy(dst + offset, data, size);
-          for (size_t i = 0; i < size; ++i)
-            if (!got[offset + i]) {
-              got[offset + i] = 1;
-              ++have;
-            }
-          // Progress as the pieces come; a cancel takes effect once the burst is over.
-          if (progress && !cancelled) cancelled = !progress->Step(static_cast<int>(have * 100 / total));
-        },
-        br);
-    if (cancelled) return NRK_ERR_CANCELLED;
-    if (rc == NRK_ERR_NO_ANSWER && !recovered) {
-      // Silence: bring the session back once and go on where the picture stopped.
-      recovered = true;
-      rc = Recover(s);
-      if (rc == NRK_OK) continue;
-    }
-    if (rc != NRK_OK) {
-      if (IsLineFailure(rc) && have > 0) return NRK_ERR_LINE_CUT;
-      return rc;
-    }
-    if (br.damaged > 0) sawDamage = true;
-    {
-      // What this burst showed of the line: the pieces asked for that did not
-      // come sound, against the bytes they took.
-      uint32_t asked = 0;
-      for (const Range& r : q.ranges) asked += (r.length + q.piece - 1) / q.piece;
-      const double missing = asked > br.pieces ? asked - br.pieces : 0;
-      if (br.pieces > 0 || br.damaged > 0) TakeInLine(s, missing, static_cast<double>(bytes) + 16.0 * asked);
-      s->seen = s->link->stats();  // the burst's own frames are counted above
-    }
-    // The asked ranges are done with; what of them is still missing is lost.
-    if (next < total && !q.ranges.empty() && q.ranges.back().offset == next) next += q.ranges.back().length;
-    std::vector<Range> still;
-    for (const Range& r : q.ranges) {
-      for (uint32_t i = r.offset; i < r.offset + r.length;) {
-        if (got[i]) {
-          ++i;
-          continue;
-        }
-        uint32_t j = i;
-        while (j < r.offset + r.length && !got[j]) ++j;
-        still.push_back({i, j - i});
-        i = j;
-      }
-    }
-    for (size_t i = taken; i < lost.size(); ++i) {
-      // A range asked for only in part keeps its rest.
-      still.push_back(lost[i]);
-    }
-    for (size_t i = 0; i < taken; ++i) {
-      const Range& r = lost[i];
-      const uint32_t asked = std::min<uint32_t>(r.length, kMaxBurst / 2);
-      if (asked < r.length) still.push_back({r.offset + asked, r.length - asked});
-    }
-    std::sort(still.begin(), still.end(), [](const Range& a, const Range& b) { return a.offset < b.offset; });
-    lost = std::move(still);
-    if (have > before) {
-      anyData = true;
-      stalls = 0;
-    } else if (++stalls >= kDamagedStalls) {
-      if (misfit) return NRK_ERR_PROTOCOL;
-      return sawDamage ? NRK_ERR_DAMAGED_LINE : anyData ? NRK_ERR_LINE_CUT : NRK_ERR_NO_ANSWER;
-    }
-  }
-  return NRK_OK;
-}
-
-// Fetches a picture's ZPT data into dst (r.nativeSize bytes). An uncompressed
-// picture travels packed where the camera agreed to it; what lands in dst is
-// exactly the camera's data either way.
-NrkStatus Download(NrkSession* s, int32_t memory, int32_t album, int32_t picture, const PictureRecord& r,
-                   uint8_t* dst, Progress& progress) {
-  ReadRequest q;
-  q.address = AddressOf(memory, album, picture);
-  q.part = ReadRequest::kNative;
-  q.total = r.nativeSize;
-  ExtendedInfo e;
-  std::memcpy(&e, r.extended, sizeof e);
-  if ((s->link->capabilities() & kCapPackedPictures) && e.quality == 0 && r.nativeSize > 0) {
-    ByteWriter w;
-    EncodeAddress(w, q.address);
-    w.U32(r.nativeSize);
-    std::vector<uint8_t> reply;
-    // The camera packs the picture first; it says it is working while it does.
-    NrkStatus rc = s->link->Exchange(kPack, w.bytes, reply, 4, 2000);
-    if (rc != NRK_OK) return rc;
-    ByteReader b(reply);
-    const uint32_t packed = b.U32();
-    if (!b.ok() || !b.atEnd()) return NRK_ERR_PROTOCOL;
-    if (packed != 0) {
-      // A packed size no honest packing of this picture can have is a reply that does not fit.
-      if (packed < kPackedHeaderSize || packed > PackedBound(r.nativeSize)) return NRK_ERR_PROTOCOL;
-      std::vector<uint8_t> data(packed);
-      q.part = ReadRequest::kPacked;
-      q.total = packed;
-      rc = Fetch(s, q, data.data(), &progress);
-      if (rc != NRK_OK) return rc;
-      switch (UnpackPicture(data.data(), data.size(), dst, r.nativeSize)) {
-        case UnpackStatus::kOk: return NRK_OK;
-        case UnpackStatus::kNoMemory: return NRK_ERR_NO_MEMORY;
-        default: return NRK_ERR_PROTOCOL;
-      }
-    }
-  }
-  return Fetch(s, q, dst, &progress);
-}
-
-// Decodes ZPT data with the session's processing into the caller's output buffer.
-NrkStatus DecodeInto(NrkSession* s, const uint8_t* data, size_t size, NrkBuffer* output, Progress& progress) {
-  zpt::Picture pic;
-  const NrkStatus rc = FromZpt(zpt::Parse(data, size, pic));
-  if (rc != NRK_OK) return rc;
-  if (!progress.Step(50)) return NRK_ERR_CANCELLED;
-  const img::Processing p = ToProcessing(s->processing, false);
-  int w = 0, h = 0;
-  img::OutputSize(s->window.width, s->window.height, p.rotation, w, h);
-  const size_t need = img::BitmapRowBytes(w, p.colour ? 24 : 8) * static_cast<size_t>(h);
-  if (static_cast<size_t>(output->size) < need) return NRK_ERR_BUFFER;
-  // Decoding and processing in one pass, straight into the caller's rows where it can.
-  return FromImaging(zpt::Render(pic, p, s->window.width, s->window.height, static_cast<uint8_t*>(output->data),
-                                 static_cast<size_t>(output->size), 0));
-}
 
 bool BufferOk(const NrkBuffer* b) { return b && b->data && b->size > 0; }
 
 bool Finite(double v) { return std::isfinite(v); }
-
-}  // namespace
-
-void SetChannelOpener(ChannelOpener opener) { gOpener = opener ? opener : &OpenSerialPort; }
-void SetPortLister(PortLister lister) { gLister = lister ? lister : &ListSerialPorts; }
-
-void SetOfferedCapabilities(uint32_t capabilities) { gOffer = capabilities; }
-
-void ForgetLines() {
-  for (LineMemory& l : gLines) l = LineMemory{};
-}
-
-}  // namespace norrik
-
-using namespace norrik;
-
-namespace {
-
-constexpr int kOpenAttempts = 4;    // hellos sent to a given port
-constexpr int kSearchAttempts = 2;  // hellos sent to each port while searching
-
-// Opens one port and greets the camera on it at the wanted speed.
-NrkStatus Connect(int port, uint32_t bps, int attempts, std::unique_ptr<ByteChannel>& channel,
-                  std::unique_ptr<Link>& link, HelloReply& hello) {
-  link.reset();
-  channel.reset();
-  int16_t status = NRK_OK;
-  channel = gOpener(port, status);
-  if (!channel) return status != NRK_OK ? status : static_cast<NrkStatus>(NRK_ERR_PORT);
-  link = std::make_unique<Link>(*channel);
-  link->set_attempts(attempts);
-  link->set_offer(gOffer);
-  const NrkStatus rc = link->Open(bps, hello);
-  link->set_attempts(kOpenAttempts);
-  if (rc != NRK_OK) {
-    link.reset();
-    channel.reset();
-  }
-  return rc;
-}
 
 }  // namespace
 
@@ -622,12 +38,12 @@ NrkStatus NRKAPI NrkOpenDriver(int16_t* version, NrkDriverBlock* driver) {
   return Guard([&]() -> NrkStatus {
     if (!version || !driver) return NRK_ERR_PARAM;
     if (*version != NRK_VERSION) return NRK_ERR_VERSION;
-    if (gSessions.count(driver->session)) return NRK_OK;  // already open
+    if (IsSession(driver->session)) return NRK_OK;  // already open
     auto s = std::make_unique<NrkSession>();
     DefaultProcessing(s->processing);
     s->window.width = 1280;
     s->window.height = 960;
-    gSessions.insert(s.get());
+    AddSession(s.get());
     driver->version = NRK_VERSION;
     driver->session = s.release();
     return NRK_OK;
@@ -640,10 +56,10 @@ NrkStatus NRKAPI NrkCloseDriver(NrkDriverBlock* driver) {
   return Guard([&]() -> NrkStatus {
     if (!driver) return NRK_ERR_PARAM;
     NrkSession* s = driver->session;
-    if (!gSessions.count(s)) return NRK_ERR_STATE;
+    if (!IsSession(s)) return NRK_ERR_STATE;
     if (s->busy) return NRK_ERR_REENTERED;
     if (s->link) s->link->Close();
-    gSessions.erase(s);
+    RemoveSession(s);
     delete s;
     driver->session = nullptr;
     return NRK_OK;
@@ -656,16 +72,7 @@ NrkStatus NRKAPI NrkOpenCamera(NrkCameraBlock* camera) {
     NrkStatus rc = SessionOf(camera, s);
     if (rc != NRK_OK) return rc;
     if (camera->mode != NRK_MODE_CAMERA && camera->mode != NRK_MODE_NO_CAMERA) return NRK_ERR_PARAM;
-    if (s->link) s->link->Close();  // opening again starts a fresh session
-    ForgetInfo(s);
-    std::fill(std::begin(s->statusCounts), std::end(s->statusCounts), -1);
-    s->link.reset();
-    s->channel.reset();
-    s->cameraOpen = false;
-    s->albumCount[0] = s->albumCount[1] = -1;
-    s->memoryPictures[0] = s->memoryPictures[1] = -1;
-    s->pictureCount[0].clear();
-    s->pictureCount[1].clear();
+    ResetSession(s);
     if (camera->mode == NRK_MODE_NO_CAMERA) {
       s->mode = NRK_MODE_NO_CAMERA;
       s->cameraOpen = true;
@@ -674,49 +81,13 @@ NrkStatus NRKAPI NrkOpenCamera(NrkCameraBlock* camera) {
     const uint32_t bps = static_cast<uint32_t>(camera->speed) * 100u;
     if (camera->speed <= 0 || !IsValidSpeed(bps) || camera->port < 0 || camera->port > kMaxSerialPort)
       return NRK_ERR_PARAM;
-    if (camera->port)
-      DIAG_LOG("Norrik", "opening the camera on COM%ld at %lu bit/s", static_cast<long>(camera->port),
-               static_cast<unsigned long>(bps));
-    else
-      DIAG_LOG("Norrik", "searching every port for the camera, at %lu bit/s", static_cast<unsigned long>(bps));
-    std::unique_ptr<ByteChannel> channel;
-    std::unique_ptr<Link> link;
     HelloReply hello;
-    int found = camera->port;
-    if (camera->port != 0) {
-      rc = Connect(camera->port, bps, kOpenAttempts, channel, link, hello);
-    } else {
-      // Port 0 asks for a search: the system's ports in number order, the first
-      // camera that answers is taken. A port that cannot be opened is passed
-      // over quickly; the result is the last failure of a port that opened, if any did.
-      rc = NRK_ERR_PORT;
-      for (int port : norrik::gLister()) {
-        const NrkStatus one = Connect(port, bps, kSearchAttempts, channel, link, hello);
-        DIAG_LOG("Norrik", "search: COM%d -> %d", port, one);
-        if (one == NRK_OK) {
-          rc = NRK_OK;
-          found = port;
-          break;
-        }
-        if (one != NRK_ERR_PORT) rc = one;
-      }
-    }
+    rc = OpenLine(s, camera->port, bps, hello);
     if (rc != NRK_OK) return rc;
     if (camera->identity) {
       std::memset(camera->identity, 0, NRK_ID_BUFFER_SIZE);
       std::strncpy(camera->identity, hello.identity.c_str(), NRK_ID_BUFFER_SIZE - 1);
     }
-    s->channel = std::move(channel);
-    s->link = std::move(link);
-    s->bps = bps;
-    s->lost = false;
-    s->port = found;
-    // The port's last session tells what to expect of its line, weighed down.
-    const LineMemory& last = gLines[found];
-    const double weight = last.bytes > kRememberedBytes ? kRememberedBytes / last.bytes : 1.0;
-    s->lineDamaged = last.damaged * weight;
-    s->lineBytes = last.bytes * weight;
-    s->seen = LinkStats{};
     s->mode = NRK_MODE_CAMERA;
     s->cameraOpen = true;
     return NRK_OK;
@@ -728,7 +99,7 @@ NrkStatus NRKAPI NrkProbePorts(uint8_t* available, int32_t count) {
     if (!available || count < 1) return NRK_ERR_PARAM;
     std::memset(available, 0, static_cast<size_t>(count));
     available[0] = 1;  // the search is always offered
-    for (int port : norrik::gLister()) {
+    for (int port : Ports()) {
       if (port >= count) break;
       available[port] = ProbeSerialPort(port) ? 1 : 0;
       DIAG_LOG("Norrik", "port COM%d %s", port, available[port] ? "opens" : "does not open");
@@ -1304,3 +675,4 @@ NrkStatus NRKAPI NrkProcNativePicture(NrkCameraBlock* camera, ThumbnailInfo* inf
 }
 
 }  // extern "C"
+

@@ -2,6 +2,7 @@
 #include "Frame.h"
 
 #include "Crc.h"
+#include "common/ByteOrder.h"
 
 namespace norrik::proto {
 
@@ -16,13 +17,12 @@ void AppendFrame(std::vector<uint8_t>& out, uint8_t command, uint8_t flags, uint
   f[2] = command;
   f[3] = flags;
   f[4] = sequence;
-  f[5] = static_cast<uint8_t>(size & 0xFF);
-  f[6] = static_cast<uint8_t>(size >> 8);
+  byteorder::StoreLe16(f + 5, static_cast<uint16_t>(size));
   f[7] = Crc8(f + 2, 5);
   for (size_t i = 0; i < size; ++i) f[kHeaderSize + i] = payload[i];
   const uint32_t crc = Crc32(f + 2, kHeaderSize - 2 + size);
   uint8_t* t = f + kHeaderSize + size;
-  for (int i = 0; i < 4; ++i) t[i] = static_cast<uint8_t>(crc >> (8 * i));
+  byteorder::StoreLe32(t, crc);
 }
 
 std::vector<uint8_t> EncodeFrame(const Frame& frame) {
@@ -54,7 +54,7 @@ void FrameReader::Parse() {
       continue;
     }
     if (avail < kHeaderSize) break;
-    const size_t length = static_cast<size_t>(p[5]) | (static_cast<size_t>(p[6]) << 8);
+    const size_t length = byteorder::LoadLe16(p + 5);
     if (Crc8(p + 2, 5) != p[7] || length > kMaxPayload) {
       ++start_;  // a false sync or a damaged header: look for the next sync
       ++skipped_;
@@ -63,8 +63,7 @@ void FrameReader::Parse() {
     const size_t total = kFrameOverhead + length;
     if (avail < total) break;
     const uint8_t* t = p + kHeaderSize + length;
-    const uint32_t crc = static_cast<uint32_t>(t[0]) | (static_cast<uint32_t>(t[1]) << 8) |
-                         (static_cast<uint32_t>(t[2]) << 16) | (static_cast<uint32_t>(t[3]) << 24);
+    const uint32_t crc = byteorder::LoadLe32(t);
     if (Crc32(p + 2, kHeaderSize - 2 + length) != crc) {
       damaged_.push_back({p[2], p[3], p[4]});
       ++damagedTotal_;

@@ -10,6 +10,7 @@
 
 #include "Frame.h"
 #include "Wire.h"
+#include "norrik/Norrik.h"
 
 namespace norrik::proto {
 
@@ -25,15 +26,15 @@ class ByteChannel {
   virtual uint32_t NowMs() = 0;  // a monotonic millisecond clock
 };
 
-// Outcome of an exchange, as driver status codes (see NrkErrors.inc).
+// Outcome of an exchange, as driver status codes (the one list, NrkErrors.inc).
 enum LinkResult : int16_t {
-  kLinkOk = 0,
-  kLinkNoAnswer = -1002,   // nothing sound came back after every attempt
-  kLinkDamaged = -1013,    // replies kept arriving damaged
-  kLinkProtocol = -1016,   // a sound reply that does not fit the request
-  kLinkPortFailed = -1001, // the port itself failed
-  kLinkSpeed = -1023,      // no agreement on the line speed
-  kLinkCameraModel = -1024,
+  kLinkOk = NRK_OK,
+  kLinkNoAnswer = NRK_ERR_NO_ANSWER,     // nothing sound came back after every attempt
+  kLinkDamaged = NRK_ERR_DAMAGED_LINE,   // replies kept arriving damaged
+  kLinkProtocol = NRK_ERR_PROTOCOL,      // a sound reply that does not fit the request
+  kLinkPortFailed = NRK_ERR_PORT,        // the port itself failed
+  kLinkSpeed = NRK_ERR_SPEED,            // no agreement on the line speed
+  kLinkCameraModel = NRK_ERR_CAMERA_MODEL,
 };
 
 struct LinkStats {
@@ -48,7 +49,7 @@ struct BurstResult {
   bool ended = false;
 };
 
-// True for a status code of the driver's table (-1026 .. -1000).
+// True for a status code of the driver's table (NRK_ERR_TOO_MANY_ALBUMS .. NRK_ERR_PARAM).
 bool IsDriverCode(int code);
 
 class Link {

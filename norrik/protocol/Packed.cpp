@@ -7,20 +7,14 @@
 #include <cstring>
 #include <new>
 
+#include "common/ByteOrder.h"
+
 namespace norrik::proto {
 namespace {
 
 constexpr uint8_t kMagic[4] = {'T', 'P', 'K', '1'};
 constexpr int kPixelBytes = 3;
 enum Predictor : uint8_t { kNone = 0, kLeft = 1, kUp = 2, kAverage = 3, kPaeth = 4 };
-
-void Put32(uint8_t* p, uint32_t v) {
-  for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
-}
-uint32_t Get32(const uint8_t* p) {
-  return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
-         static_cast<uint32_t>(p[3]) << 24;
-}
 
 uint8_t PaethOf(int a, int b, int c) {
   const int p = a + b - c;
@@ -109,11 +103,11 @@ bool PackPicture(const uint8_t* data, size_t size, const PackedRows& rows, std::
     return false;
   out.resize(kPackedHeaderSize + packedSize);
   std::memcpy(out.data(), kMagic, 4);
-  Put32(out.data() + 4, static_cast<uint32_t>(size));
-  Put32(out.data() + 8, Crc(data, size));
-  Put32(out.data() + 12, rows.offset);
-  Put32(out.data() + 16, rows.rowBytes);
-  Put32(out.data() + 20, rows.rows);
+  byteorder::StoreLe32(out.data() + 4, static_cast<uint32_t>(size));
+  byteorder::StoreLe32(out.data() + 8, Crc(data, size));
+  byteorder::StoreLe32(out.data() + 12, rows.offset);
+  byteorder::StoreLe32(out.data() + 16, rows.rowBytes);
+  byteorder::StoreLe32(out.data() + 20, rows.rows);
   return true;
 }
 
@@ -122,12 +116,12 @@ namespace {
 UnpackStatus Unpack(const uint8_t* packed, size_t size, uint8_t* out, size_t outSize) {
   if (outSize == 0) return UnpackStatus::kWrongSize;
   if (size < kPackedHeaderSize || std::memcmp(packed, kMagic, 4) != 0) return UnpackStatus::kDamaged;
-  if (Get32(packed + 4) != outSize) return UnpackStatus::kWrongSize;
-  const uint32_t crc = Get32(packed + 8);
+  if (byteorder::LoadLe32(packed + 4) != outSize) return UnpackStatus::kWrongSize;
+  const uint32_t crc = byteorder::LoadLe32(packed + 8);
   PackedRows rows;
-  rows.offset = Get32(packed + 12);
-  rows.rowBytes = Get32(packed + 16);
-  rows.rows = Get32(packed + 20);
+  rows.offset = byteorder::LoadLe32(packed + 12);
+  rows.rowBytes = byteorder::LoadLe32(packed + 16);
+  rows.rows = byteorder::LoadLe32(packed + 20);
   if (!RowsInside(rows, outSize)) return UnpackStatus::kDamaged;
   const size_t filteredSize = outSize + rows.rows;
   std::vector<uint8_t> filtered;

@@ -17,6 +17,7 @@
 #include "HostFixture.h"
 #include "Photographs.h"
 #include "Thumbnails.h"
+#include "common/ByteOrder.h"
 #include "norrik/Norrik.h"
 #include "norrik/driver/Driver.h"
 #include "norrik/imaging/Imaging.h"
@@ -187,7 +188,7 @@ TEST(PackedPictures, TheFuzzersSeedsAreSound) {
   };
   const std::vector<uint8_t> packed = read("packed-rows");
   ASSERT_GE(packed.size(), kPackedHeaderSize);
-  std::vector<uint8_t> out(packed[4] | packed[5] << 8);
+  std::vector<uint8_t> out(byteorder::LoadLe16(packed.data() + 4));
   EXPECT_EQ(UnpackPicture(packed.data(), packed.size(), out.data(), out.size()), UnpackStatus::kOk);
   PictureRecord r;
   ASSERT_TRUE(DecodePictureRecord(read("record-jpeg"), r));

@@ -1,8 +1,37 @@
 // Bounds-checked TIFF-style directory reading and writing.
+//
+// This is the strict walk, the ZPT parser's: the byte order is the file's
+// own, fixed by its header for the whole file; a directory holds 1 to
+// maxEntries entries in strictly ascending tag order, and the directory with
+// its next-directory offset and every value it points to must lie inside the
+// data. A fault is reported (Truncated, Damaged) and the file refused, so that
+// no picture is made from a damaged one. A SHORT value stands in the first two
+// bytes of its field, in the file's order.
+//
+// Two other walks read the directories of the older files (types 100 and 101)
+// on purpose differently, and must stay as they are: the acquire library's
+// classification of an older picture (farlow/core/imaging/OlderFiles.cpp) and
+// its copy in this library, zpt::ClassifyOlder (Zpt.cpp), which tests and a fuzz
+// target hold to the same answer. They read the first directory big-endian
+// whatever the header says and switch to little-endian after an entry of tag
+// 256 with value 0, take a SHORT as the upper half of its 32-bit field read
+// big-endian but as the whole field (its padding included) read little-endian,
+// follow only the first tag 330 sub-directory to its tag 273, and never fail:
+// an entry count up to 65535, tags in any order or of any type and values
+// outside the data are passed over, the walk stops at the first entry outside
+// the data, and without an image offset that leaves two bytes inside the data
+// the answer falls back to offset 1152 and the file's size. Their answer is
+// the older picture's quality class, which must come out the same for every
+// file, damaged or not; this walk's answer is a parsed picture or a refusal.
+// What the walks have in common is reading entry i of a directory (tag, type,
+// count, value field) within bounds in a given order; the checks around it are
+// each walk's own.
 #include "norrik/zpt/TiffIo.h"
 
 #include <algorithm>
 #include <cstring>
+
+#include "common/ByteOrder.h"
 
 namespace norrik::zpt::tiff {
 
@@ -19,16 +48,13 @@ size_t FieldSize(uint16_t type) {
 
 bool Reader::U16(size_t offset, uint16_t& v) const {
   if (!Has(offset, 2)) return false;
-  const uint8_t* p = data_ + offset;
-  v = little_ ? static_cast<uint16_t>(p[0] | p[1] << 8) : static_cast<uint16_t>(p[0] << 8 | p[1]);
+  v = byteorder::Load16(data_ + offset, little_);
   return true;
 }
 
 bool Reader::U32(size_t offset, uint32_t& v) const {
   if (!Has(offset, 4)) return false;
-  const uint8_t* p = data_ + offset;
-  v = little_ ? (uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24)
-              : (uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | uint32_t(p[3]));
+  v = byteorder::Load32(data_ + offset, little_);
   return true;
 }
 
@@ -117,21 +143,19 @@ bool GetDoubles(const Reader& r, const Entry& e, std::vector<double>& v) {
 }
 
 void Put16(std::vector<uint8_t>& out, uint16_t v, bool little) {
-  if (little) {
-    out.push_back(uint8_t(v));
-    out.push_back(uint8_t(v >> 8));
-  } else {
-    out.push_back(uint8_t(v >> 8));
-    out.push_back(uint8_t(v));
-  }
+  uint8_t b[2];
+  byteorder::Store16(b, v, little);
+  out.insert(out.end(), b, b + 2);
 }
 
 void Put32(std::vector<uint8_t>& out, uint32_t v, bool little) {
-  for (int i = 0; i < 4; ++i) out.push_back(uint8_t(v >> (little ? 8 * i : 8 * (3 - i))));
+  uint8_t b[4];
+  byteorder::Store32(b, v, little);
+  out.insert(out.end(), b, b + 4);
 }
 
 void Patch32(std::vector<uint8_t>& out, size_t offset, uint32_t v, bool little) {
-  for (int i = 0; i < 4; ++i) out[offset + i] = uint8_t(v >> (little ? 8 * i : 8 * (3 - i)));
+  byteorder::Store32(out.data() + offset, v, little);
 }
 
 void DirectoryWriter::Add(uint16_t tag, uint16_t type, uint32_t count, std::vector<uint8_t> bytes) {

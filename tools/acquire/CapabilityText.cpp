@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "common/ByteOrder.h"
 #include "twain/Twain.h"
 
 namespace twacquire {
@@ -62,21 +63,22 @@ size_t ItemSize(uint16_t t) {
   return t < 13 ? sizes[t] : 0;
 }
 
-uint32_t Le32(const uint8_t* p) { return uint32_t(p[0]) | p[1] << 8 | p[2] << 16 | uint32_t(p[3]) << 24; }
+using byteorder::LoadLe16;
+using byteorder::LoadLe32;
 
 std::string ItemText(uint16_t type, const uint8_t* p) {
   char buf[320];
   switch (type) {
     case TWTY_INT8: std::snprintf(buf, sizeof buf, "%d", int8_t(p[0])); break;
     case TWTY_UINT8: std::snprintf(buf, sizeof buf, "%u", p[0]); break;
-    case TWTY_INT16: std::snprintf(buf, sizeof buf, "%d", int16_t(p[0] | p[1] << 8)); break;
+    case TWTY_INT16: std::snprintf(buf, sizeof buf, "%d", int16_t(LoadLe16(p))); break;
     case TWTY_UINT16:
-    case TWTY_BOOL: std::snprintf(buf, sizeof buf, "%u", unsigned(p[0] | p[1] << 8)); break;
-    case TWTY_INT32: std::snprintf(buf, sizeof buf, "%ld", long(int32_t(Le32(p)))); break;
-    case TWTY_UINT32: std::snprintf(buf, sizeof buf, "%lu", static_cast<unsigned long>(Le32(p))); break;
+    case TWTY_BOOL: std::snprintf(buf, sizeof buf, "%u", unsigned(LoadLe16(p))); break;
+    case TWTY_INT32: std::snprintf(buf, sizeof buf, "%ld", long(int32_t(LoadLe32(p)))); break;
+    case TWTY_UINT32: std::snprintf(buf, sizeof buf, "%lu", static_cast<unsigned long>(LoadLe32(p))); break;
     case TWTY_FIX32: {
-      int16_t whole = int16_t(p[0] | p[1] << 8);
-      uint16_t frac = uint16_t(p[2] | p[3] << 8);
+      int16_t whole = int16_t(LoadLe16(p));
+      uint16_t frac = LoadLe16(p + 2);
       std::snprintf(buf, sizeof buf, "%.4f", whole + frac / 65536.0);
       break;
     }
@@ -130,7 +132,7 @@ int ParseItemType(const std::string& text) {
 
 std::string FormatContainer(uint16_t conType, const std::vector<uint8_t>& b) {
   if (b.size() < 2) return std::string(ContainerName(conType)) + " (empty)";
-  uint16_t type = uint16_t(b[0] | b[1] << 8);
+  uint16_t type = LoadLe16(b.data());
   size_t size = ItemSize(type);
   std::string out = std::string(ContainerName(conType)) + " " + ItemTypeName(type);
   auto list = [&](size_t first, uint32_t count) {
@@ -146,16 +148,16 @@ std::string FormatContainer(uint16_t conType, const std::vector<uint8_t>& b) {
       break;
     case TWON_ARRAY:
       if (b.size() >= 6) {
-        uint32_t n = Le32(b.data() + 2);
+        uint32_t n = LoadLe32(b.data() + 2);
         std::snprintf(buf, sizeof buf, " count=%lu items=", static_cast<unsigned long>(n));
         out += buf + list(6, n);
       }
       break;
     case TWON_ENUMERATION:
       if (b.size() >= 14) {
-        uint32_t n = Le32(b.data() + 2);
+        uint32_t n = LoadLe32(b.data() + 2);
         std::snprintf(buf, sizeof buf, " count=%lu current=%lu default=%lu items=", static_cast<unsigned long>(n),
-                      static_cast<unsigned long>(Le32(b.data() + 6)), static_cast<unsigned long>(Le32(b.data() + 10)));
+                      static_cast<unsigned long>(LoadLe32(b.data() + 6)), static_cast<unsigned long>(LoadLe32(b.data() + 10)));
         out += buf + list(14, n);
       }
       break;

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "CapabilityText.h"
+#include "common/ByteOrder.h"
 #include "testing/ProcessResources.h"
 #include "twain/Twain.h"
 
@@ -53,9 +54,9 @@ TW_HANDLE AllocMemory(TW_UINT32 size) {
 // The bytes a container holds by its own counts (a block of the manager's has no size to ask).
 size_t ContainerBytes(TW_UINT16 conType, const uint8_t* p) {
   static const size_t kItemSizes[] = {1, 2, 4, 1, 2, 4, 2, 4, 16, 34, 66, 130, 256};
-  const uint16_t type = uint16_t(p[0] | p[1] << 8);
+  const uint16_t type = byteorder::LoadLe16(p);
   const size_t item = type < 13 ? kItemSizes[type] : 0;
-  const uint32_t n = uint32_t(p[2] | p[3] << 8 | p[4] << 16 | uint32_t(p[5]) << 24);
+  const uint32_t n = byteorder::LoadLe32(p + 2);
   switch (conType) {
     case TWON_ONEVALUE: return 2 + (item > 4 ? item : 4);
     case TWON_RANGE: return 22;
@@ -369,9 +370,9 @@ bool GetCapability(const char* label, TW_UINT16 msg, uint16_t id, std::vector<ui
 void AllCapabilities() {
   std::vector<uint8_t> ids;
   if (!GetCapability("MSG_GET", MSG_GET, CAP_SUPPORTEDCAPS, &ids) || ids.size() < 6) return;
-  uint32_t n = ids[2] | ids[3] << 8 | ids[4] << 16 | uint32_t(ids[5]) << 24;
+  uint32_t n = byteorder::LoadLe32(ids.data() + 2);
   for (uint32_t i = 0; i < n && 6 + 2 * i + 1 < ids.size(); ++i) {
-    uint16_t id = uint16_t(ids[6 + 2 * i] | ids[7 + 2 * i] << 8);
+    uint16_t id = byteorder::LoadLe16(ids.data() + 6 + 2 * i);
     GetCapability("MSG_GET", MSG_GET, id);
     GetCapability("MSG_GETCURRENT", MSG_GETCURRENT, id);
     GetCapability("MSG_GETDEFAULT", MSG_GETDEFAULT, id);
@@ -392,8 +393,7 @@ void SetCapability(const std::string& arg) {
   size_t size = type >= TWTY_STR32 && type <= TWTY_STR255 ? (type == TWTY_STR32 ? 34 : type == TWTY_STR64 ? 66 : type == TWTY_STR128 ? 130 : 256) : 4;
   TW_HANDLE block = AllocMemory(TW_UINT32(2 + size));
   auto* p = static_cast<uint8_t*>(LockMemory(block));
-  p[0] = uint8_t(type);
-  p[1] = uint8_t(type >> 8);
+  byteorder::StoreLe16(p, uint16_t(type));
   if (size > 4) {
     std::strncpy(reinterpret_cast<char*>(p + 2), value.c_str(), size - 1);
   } else {
@@ -403,7 +403,7 @@ void SetCapability(const std::string& arg) {
       int16_t whole = int16_t(d < 0 ? -int(-d) - (d != int(d) ? 1 : 0) : int(d));
       v = uint16_t(whole) | uint32_t(uint16_t((d - whole) * 65536.0)) << 16;
     }
-    for (int i = 0; i < 4; ++i) p[2 + i] = uint8_t(v >> (8 * i));
+    byteorder::StoreLe32(p + 2, v);
   }
   UnlockMemory(block);
   TW_CAPABILITY cap{uint16_t(id), TWON_ONEVALUE, block};

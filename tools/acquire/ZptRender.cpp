@@ -10,16 +10,13 @@
 #include <iterator>
 #include <vector>
 
+#include "common/ByteOrder.h"
 #include "norrik/zpt/Zpt.h"
 
 namespace img = norrik::imaging;
 namespace zpt = norrik::zpt;
 
 namespace {
-
-void Put(std::vector<uint8_t>& out, size_t at, uint32_t value, int bytes) {
-  for (int i = 0; i < bytes; ++i) out[at + i] = static_cast<uint8_t>(value >> (8 * i));
-}
 
 int Fail(const char* what) {
   std::fprintf(stderr, "zpt-render: %s\n", what);
@@ -49,14 +46,14 @@ int main(int argc, char** argv) {
     return Fail("the picture cannot be decoded");
   // BITMAPFILEHEADER and BITMAPINFOHEADER, little-endian.
   file[0] = 'B', file[1] = 'M';
-  Put(file, 2, static_cast<uint32_t>(file.size()), 4);
-  Put(file, 10, 54, 4);
-  Put(file, 14, 40, 4);
-  Put(file, 18, static_cast<uint32_t>(width), 4);
-  Put(file, 22, static_cast<uint32_t>(height), 4);
-  Put(file, 26, 1, 2);
-  Put(file, 28, 24, 2);
-  Put(file, 34, static_cast<uint32_t>(file.size() - 54), 4);
+  byteorder::StoreLe32(&file[2], static_cast<uint32_t>(file.size()));
+  byteorder::StoreLe32(&file[10], 54);
+  byteorder::StoreLe32(&file[14], 40);
+  byteorder::StoreLe32(&file[18], static_cast<uint32_t>(width));
+  byteorder::StoreLe32(&file[22], static_cast<uint32_t>(height));
+  byteorder::StoreLe16(&file[26], 1);
+  byteorder::StoreLe16(&file[28], 24);
+  byteorder::StoreLe32(&file[34], static_cast<uint32_t>(file.size() - 54));
   std::ofstream out(argv[3], std::ios::binary);
   out.write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
   if (!out) return Fail("cannot write the BMP file");

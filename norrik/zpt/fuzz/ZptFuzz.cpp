@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "common/ByteOrder.h"
 #include "norrik/zpt/Zpt.h"
 
 using namespace norrik;
@@ -80,7 +81,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // Then: patches of three bytes each (offset low, offset high, new value);
   // a patch with offset 0xFFFF cuts the file at the value's share of it.
   for (size_t i = 1; i + 3 <= size; i += 3) {
-    const size_t offset = data[i] | data[i + 1] << 8;
+    const size_t offset = byteorder::LoadLe16(data + i);
     if (offset == 0xFFFF) {
       file.resize(file.size() * data[i + 2] / 256);
       if (file.empty()) break;

@@ -7,6 +7,7 @@
 #include <random>
 #include <vector>
 
+#include "common/ByteOrder.h"
 #include "norrik/zpt/Zpt.h"
 
 namespace norrik::zpt {
@@ -53,9 +54,7 @@ double MeanError(const Image& a, const Image& b) {
 
 // Position of a tag's 12-byte entry in the directory at dirOffset.
 size_t EntryOf(const std::vector<uint8_t>& f, bool little, size_t dirOffset, uint16_t tag) {
-  auto u16 = [&](size_t at) {
-    return little ? uint16_t(f[at] | f[at + 1] << 8) : uint16_t(f[at] << 8 | f[at + 1]);
-  };
+  auto u16 = [&](size_t at) { return byteorder::Load16(&f[at], little); };
   const uint16_t n = u16(dirOffset);
   for (size_t i = 0; i < n; ++i) {
     const size_t at = dirOffset + 2 + i * 12;
@@ -65,20 +64,9 @@ size_t EntryOf(const std::vector<uint8_t>& f, bool little, size_t dirOffset, uin
   return 0;
 }
 
-void Put16(std::vector<uint8_t>& f, size_t at, uint16_t v, bool little) {
-  f[at] = little ? uint8_t(v) : uint8_t(v >> 8);
-  f[at + 1] = little ? uint8_t(v >> 8) : uint8_t(v);
-}
-
-void Put32(std::vector<uint8_t>& f, size_t at, uint32_t v, bool little) {
-  for (int i = 0; i < 4; ++i) f[at + i] = uint8_t(v >> (little ? 8 * i : 8 * (3 - i)));
-}
-
-uint32_t Get32(const std::vector<uint8_t>& f, size_t at, bool little) {
-  uint32_t v = 0;
-  for (int i = 0; i < 4; ++i) v |= uint32_t(f[at + i]) << (little ? 8 * i : 8 * (3 - i));
-  return v;
-}
+void Put16(std::vector<uint8_t>& f, size_t at, uint16_t v, bool little) { byteorder::Store16(&f[at], v, little); }
+void Put32(std::vector<uint8_t>& f, size_t at, uint32_t v, bool little) { byteorder::Store32(&f[at], v, little); }
+uint32_t Get32(const std::vector<uint8_t>& f, size_t at, bool little) { return byteorder::Load32(&f[at], little); }
 
 TEST(ZptRoundTrip, EveryTypeAndQuality) {
   struct Case { int type, quality; ImageCoding coding; int thumbW, thumbH; double maxError; };
