@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 namespace norrik::imaging::detail {
@@ -35,6 +36,19 @@ struct Pipeline {
   std::vector<uint8_t> encode;   // linear index -> monitor value
 };
 
+// The full matrix's results already made for one pipeline, by pixel: a
+// colour that comes again (a flat area, and the few tens of thousands of
+// colours a decoded picture mostly repeats) takes its result from here
+// instead of six table reads. Direct-mapped: entry = key | result << 32,
+// both blue | green << 8 | red << 16; an empty entry's key (all ones)
+// matches no pixel. Rows that mostly miss turn it off for a while.
+struct MatrixMemo {
+  static constexpr int kBits = 12;  // 32 KB: stays in the first-level cache
+  uint64_t entry[1 << kBits];
+  int skip = 0;  // rows still to map without the memo
+  MatrixMemo() { std::memset(entry, 0xFF, sizeof entry); }
+};
+
 // A per-channel table in the form the vector loop computes (see FitLinear
 // in Render.cpp).
 struct LinearForm {
@@ -53,8 +67,9 @@ struct PixelLoops {
   // a mask of the channels whose table is the identity (blue 4, green 2,
   // red 1; mask 7 is null: nothing to do).
   void (*mapDiagonal[8])(const Pipeline& pipe, uint8_t* p, size_t n);
-  // The full 3 x 3 matrix over n blue, green, red pixels in place.
-  void (*mapMatrix)(const Pipeline& pipe, uint8_t* p, size_t n);
+  // The full 3 x 3 matrix over n blue, green, red pixels in place, with
+  // the memo of this pipeline's results.
+  void (*mapMatrix)(const Pipeline& pipe, MatrixMemo& memo, uint8_t* p, size_t n);
   // Three linear forms over the first pixels of n; returns how many it did
   // (null in the plain set).
   size_t (*mapLinear)(const LinearForm (&form)[3], int shift, uint8_t* p, size_t n);

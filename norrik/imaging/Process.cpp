@@ -133,7 +133,8 @@ Status DecodeMapped(const uint8_t* data, size_t size, const Processing& p, int w
     status = BuildPipeline(p, q.gains, *pipe);
     if (status != Status::Ok) return status;
     map.Prepare();
-    InPlace::MapRows(&map, 0, h);
+    // Last decoded first: the rows decoded last are still in the cache.
+    for (int y = h; y-- > 0;) InPlace::MapRows(&map, y, 1);
     return Status::Ok;
   }
   // Gains known before: each batch of rows is mapped while libjpeg's output

@@ -5,6 +5,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <vector>
 
 #include "norrik/imaging/PixelLoops.h"
 
@@ -30,11 +32,17 @@ struct InPlace {
   MapFn diagonal = nullptr;  // the diagonal loop; null: nothing to map
   int shift = 0;             // the vector loop serves all three channels (0: no)
   LinearForm form[3] = {};   // blue, green, red
+  std::unique_ptr<MatrixMemo> memo;  // the full matrix's results (made by Prepare)
+  // The full matrix's last row, before and after mapping: the pieces of a
+  // row that repeat it take its results (see MapMatrixRow).
+  std::vector<uint8_t> lastIn, lastOut, thisIn;
+  bool haveLast = false;
+  int reuseSkip = 0;  // rows still to map without looking at the last one
 
   // Chooses the loops for the pipeline's tables (once they are built).
   void Prepare();
 
-  // Maps rows [first, first + count) (context: an InPlace).
+  // Maps rows [first, first + count) (context: an InPlace), in this order.
   static void MapRows(void* context, int first, int count);
 };
 
