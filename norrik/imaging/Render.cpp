@@ -92,15 +92,16 @@ bool SamePiece(const uint8_t* a, const uint8_t* b, size_t len) {
 // repeat a piece), and then looks again.
 void MapMatrixRow(InPlace& m, uint8_t* row) {
   const size_t n = static_cast<size_t>(m.width), bytes = n * 3;
+  if (!m.memo) return m.loops->mapMatrix(*m.pipe, nullptr, row, n);
   if (m.reuseSkip > 0) {
     --m.reuseSkip;
     m.haveLast = false;
-    m.loops->mapMatrix(*m.pipe, *m.memo, row, n);
+    m.loops->mapMatrix(*m.pipe, m.memo.get(), row, n);
     return;
   }
   m.thisIn.assign(row, row + bytes);
   if (!m.haveLast || m.lastIn.size() != bytes) {
-    m.loops->mapMatrix(*m.pipe, *m.memo, row, n);
+    m.loops->mapMatrix(*m.pipe, m.memo.get(), row, n);
   } else {
     const uint8_t* last = m.lastIn.data();
     size_t at = 0, reused = 0;
@@ -108,7 +109,7 @@ void MapMatrixRow(InPlace& m, uint8_t* row) {
       const size_t differ = at;
       while (at < bytes && !SamePiece(row + at, last + at, std::min(kPiece, bytes - at)))
         at += std::min(kPiece, bytes - at);
-      if (at > differ) m.loops->mapMatrix(*m.pipe, *m.memo, row + differ, (at - differ) / 3);
+      if (at > differ) m.loops->mapMatrix(*m.pipe, m.memo.get(), row + differ, (at - differ) / 3);
       const size_t same = at;
       while (at < bytes && SamePiece(row + at, last + at, std::min(kPiece, bytes - at)))
         at += std::min(kPiece, bytes - at);
@@ -132,10 +133,12 @@ RenderFn ChooseRender(const Pipeline& pipe, int bpp) {
   return detail::Loops().render[bpp == 3 ? 1 : 0][pipe.diagonal ? 1 : 0];
 }
 
-void InPlace::Prepare() {
+void FitLinearForms(Pipeline& pipe) { pipe.linearShift = pipe.diagonal ? FitLinear3(pipe, pipe.linear) : 0; }
+
+void InPlace::Prepare(size_t pixels) {
   diagonal = pipe->diagonal ? ChooseDiagonal(*loops, *pipe) : nullptr;
-  shift = diagonal && loops->mapLinear ? FitLinear3(*pipe, form) : 0;
-  memo = pipe->diagonal ? nullptr : std::make_unique<MatrixMemo>();
+  shift = diagonal && loops->mapLinear ? pipe->linearShift : 0;
+  memo = !pipe->diagonal && pixels >= kMemoPixels ? std::make_unique<MatrixMemo>() : nullptr;
 }
 
 void InPlace::MapRows(void* context, int first, int count) {
@@ -148,7 +151,7 @@ void InPlace::MapRows(void* context, int first, int count) {
       MapMatrixRow(m, row);
     else if (m.diagonal) {
       size_t done = 0;
-      if (m.shift) done = m.loops->mapLinear(m.form, m.shift, row, static_cast<size_t>(w));
+      if (m.shift) done = m.loops->mapLinear(m.pipe->linear, m.shift, row, static_cast<size_t>(w));
       m.diagonal(*m.pipe, row + done * 3, static_cast<size_t>(w) - done);
     }
     // else every table is the identity: the decoded rows are the answer

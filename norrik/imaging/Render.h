@@ -20,6 +20,13 @@ RenderFn ChooseRender(const Pipeline& pipe, int bpp);
 
 using MapFn = void (*)(const Pipeline&, uint8_t*, size_t);
 
+// Fits the pipeline's per-channel tables to linear forms (pipe.linear).
+void FitLinearForms(Pipeline& pipe);
+
+// Pictures from this many pixels on map the full matrix through a memo of
+// its results (smaller ones would spend more clearing it than it saves).
+constexpr size_t kMemoPixels = 65536;
+
 // The pipeline applied in place to picture rows that already hold blue,
 // green, red pixels; with reverse set, each row's pixels also change ends
 // (a half turn, with rows stored top-down).
@@ -31,16 +38,16 @@ struct InPlace {
   const detail::PixelLoops* loops = &detail::Loops();
   MapFn diagonal = nullptr;  // the diagonal loop; null: nothing to map
   int shift = 0;             // the vector loop serves all three channels (0: no)
-  LinearForm form[3] = {};   // blue, green, red
-  std::unique_ptr<MatrixMemo> memo;  // the full matrix's results (made by Prepare)
+  std::unique_ptr<MatrixMemo> memo = nullptr;  // the full matrix's results (made by Prepare), or null
   // The full matrix's last row, before and after mapping: the pieces of a
   // row that repeat it take its results (see MapMatrixRow).
-  std::vector<uint8_t> lastIn, lastOut, thisIn;
+  std::vector<uint8_t> lastIn = {}, lastOut = {}, thisIn = {};
   bool haveLast = false;
   int reuseSkip = 0;  // rows still to map without looking at the last one
 
-  // Chooses the loops for the pipeline's tables (once they are built).
-  void Prepare();
+  // Chooses the loops for the pipeline's tables (once they are built), for
+  // a picture of about this many pixels.
+  void Prepare(size_t pixels);
 
   // Maps rows [first, first + count) (context: an InPlace), in this order.
   static void MapRows(void* context, int first, int count);
