@@ -75,12 +75,14 @@ Status Check(const WhiteBalanceSets& sets, const Processing& p, int windowWidth,
 // are never changed once made.
 class PipelineCache {
  public:
-  Status Get(const Processing& p, const Factors& gains, std::shared_ptr<const Pipeline>& out) {
+  // fit: the linear forms are wanted too (pictures large enough to gain
+  // from the vector loop: a small one is mapped sooner than fitted).
+  Status Get(const Processing& p, const Factors& gains, bool fit, std::shared_ptr<const Pipeline>& out) {
     const Key key = KeyOf(p, gains);
     {
       std::lock_guard<std::mutex> lock(mutex_);
       for (size_t i = 0; i < kEntries; ++i)
-        if (entries_[i].pipe && entries_[i].key == key) {
+        if (entries_[i].pipe && entries_[i].key == key && (entries_[i].fitted || !fit)) {
           out = entries_[i].pipe;
           std::rotate(entries_.begin(), entries_.begin() + static_cast<ptrdiff_t>(i),
                       entries_.begin() + static_cast<ptrdiff_t>(i) + 1);  // now the newest
@@ -90,11 +92,11 @@ class PipelineCache {
     auto made = std::make_shared<Pipeline>();
     const Status status = BuildPipeline(p, gains, *made);
     if (status != Status::Ok) return status;
-    FitLinearForms(*made);
+    if (fit) FitLinearForms(*made);
     out = made;
     std::lock_guard<std::mutex> lock(mutex_);
     std::rotate(entries_.rbegin(), entries_.rbegin() + 1, entries_.rend());  // the oldest goes
-    entries_[0] = {key, std::move(made)};
+    entries_[0] = {key, fit, std::move(made)};
     return Status::Ok;
   }
 
@@ -107,15 +109,17 @@ class PipelineCache {
   }
   struct Entry {
     Key key{};
+    bool fitted = false;
     std::shared_ptr<const Pipeline> pipe;
   };
   std::mutex mutex_;
   std::array<Entry, kEntries> entries_{};
 };
 
-Status GetPipeline(const Processing& p, const Factors& gains, std::shared_ptr<const Pipeline>& out) {
+// The pipeline for these settings, for a picture of this many pixels.
+Status GetPipeline(const Processing& p, const Factors& gains, size_t pixels, std::shared_ptr<const Pipeline>& out) {
   static PipelineCache cache;
-  return cache.Get(p, gains, out);
+  return cache.Get(p, gains, pixels >= detail::kLinearPixels, out);
 }
 
 void ClearPadding(const Request& q, uint8_t* out) {
@@ -142,7 +146,7 @@ Status Process(const Image& src, const WhiteBalanceSets& sets, const Processing&
     }
     if (p.whiteBalanceMode == kWhiteBalanceAuto) q.gains = EstimateWhiteBalance(*picture);
     std::shared_ptr<const Pipeline> pipe;
-    status = GetPipeline(p, q.gains, pipe);
+    status = GetPipeline(p, q.gains, 0, pipe);
     if (status != Status::Ok) return status;
     ChooseRender(*pipe, q.bpp)(picture->rgb.data(), picture->width, picture->height, 0, picture->height, *pipe,
                                p.rotation, out, q.rowBytes);
@@ -184,7 +188,7 @@ Status DecodeMapped(const uint8_t* data, size_t size, const Processing& p, int w
     status = detail::DecodeJpegRows(data, size, true, rows, w, h, &Sampler::Take, sampler.get());
     if (status != Status::Ok) return status;
     q.gains = sampler->estimate.Result();
-    status = GetPipeline(p, q.gains, pipe);
+    status = GetPipeline(p, q.gains, static_cast<size_t>(w) * h, pipe);
     if (status != Status::Ok) return status;
     map.pipe = pipe.get();
     map.Prepare(static_cast<size_t>(w) * h);
@@ -194,7 +198,7 @@ Status DecodeMapped(const uint8_t* data, size_t size, const Processing& p, int w
   }
   // Gains known before: each batch of rows is mapped while libjpeg's output
   // is still in the cache.
-  status = GetPipeline(p, q.gains, pipe);
+  status = GetPipeline(p, q.gains, static_cast<size_t>(w) * h, pipe);
   if (status != Status::Ok) return status;
   map.pipe = pipe.get();
   map.Prepare(static_cast<size_t>(w) * h);
@@ -403,7 +407,7 @@ Status DecodeQuarter(const uint8_t* data, size_t size, const Processing& p, int 
   if (autoMode) {
     estimate = std::make_unique<WhiteEstimate>(w, h, 2, 1, 0);
   } else {
-    status = GetPipeline(p, q.gains, pipe);
+    status = GetPipeline(p, q.gains, static_cast<size_t>(w) * h, pipe);
     if (status != Status::Ok) return status;
     map.pipe = pipe.get();
     map.Prepare(static_cast<size_t>(w) * h);
@@ -412,7 +416,7 @@ Status DecodeQuarter(const uint8_t* data, size_t size, const Processing& p, int 
   status = detail::DecodeJpegRows(data, size, true, rows.data(), w, h, &Band::Take, &band);
   if (status != Status::Ok || !autoMode) return status;
   q.gains = estimate->Result();
-  status = GetPipeline(p, q.gains, pipe);
+  status = GetPipeline(p, q.gains, static_cast<size_t>(w) * h, pipe);
   if (status != Status::Ok) return status;
   // The turned picture: w rows of h pixels.
   std::vector<uint8_t*> outRows(static_cast<size_t>(w));
@@ -437,7 +441,7 @@ Status DecodeStreamed(const uint8_t* data, size_t size, const Processing& p, int
   st.out = out;
   st.k = k;
   if (!autoMode) {
-    const Status status = GetPipeline(p, q.gains, pipe);
+    const Status status = GetPipeline(p, q.gains, static_cast<size_t>(q.outW) * q.outH, pipe);
     if (status != Status::Ok) return status;
   }
   const size_t rowLen = static_cast<size_t>(w) * 3;
@@ -484,7 +488,7 @@ Status DecodeStreamed(const uint8_t* data, size_t size, const Processing& p, int
   if (status != Status::Ok) return status;
   if (autoMode) {
     q.gains = estimate->Result();
-    status = GetPipeline(p, q.gains, pipe);
+    status = GetPipeline(p, q.gains, static_cast<size_t>(q.outW) * q.outH, pipe);
     if (status != Status::Ok) return status;
     st.Ready(pipe.get(), ChooseRender(*pipe, q.bpp));
     if (st.direct)

@@ -137,7 +137,7 @@ void FitLinearForms(Pipeline& pipe) { pipe.linearShift = pipe.diagonal ? FitLine
 
 void InPlace::Prepare(size_t pixels) {
   diagonal = pipe->diagonal ? ChooseDiagonal(*loops, *pipe) : nullptr;
-  shift = diagonal && loops->mapLinear ? pipe->linearShift : 0;
+  shift = diagonal && loops->mapLinear && pixels >= kLinearPixels ? pipe->linearShift : 0;
   memo = !pipe->diagonal && pixels >= kMemoPixels ? std::make_unique<MatrixMemo>() : nullptr;
 }
 

@@ -23,6 +23,10 @@ using MapFn = void (*)(const Pipeline&, uint8_t*, size_t);
 // Fits the pipeline's per-channel tables to linear forms (pipe.linear).
 void FitLinearForms(Pipeline& pipe);
 
+// Pictures from this many pixels on use the linear forms where they fit
+// (fitting costs about as much as mapping this many pixels by table).
+constexpr size_t kLinearPixels = 65536;
+
 // Pictures from this many pixels on map the full matrix through a memo of
 // its results (smaller ones would spend more clearing it than it saves).
 constexpr size_t kMemoPixels = 65536;

@@ -508,8 +508,10 @@ TEST(ImagingRows, DecodingPathsGiveTheBytesOfProcess) {
   // no padding after them (208), for box factors 2 and 4, an uneven shrink,
   // growth, quarter turns of the whole picture (bands of ring rows; with 162
   // rows the last band is a whole one of evenly spaced rows) and grey, each
-  // loop set must give the bytes of Process on the decoded picture.
-  const int sizes[][2] = {{204, 128}, {208, 128}, {208, 162}};
+  // loop set must give the bytes of Process on the decoded picture. From
+  // 64k pixels on (320 x 208) the in-place loops also take linear forms
+  // and the full matrix its memo and the pieces that repeat the row before.
+  const int sizes[][2] = {{204, 128}, {208, 128}, {208, 162}, {320, 208}};
   for (const auto& size : sizes) {
   const int width = size[0], height = size[1];
   const Image photo = Photo(width, height);
