@@ -52,11 +52,12 @@ struct Pipeline {
 // colours a decoded picture mostly repeats) takes its result from here
 // instead of six table reads. Direct-mapped: entry = key | result << 32,
 // both blue | green << 8 | red << 16; an empty entry's key (all ones)
-// matches no pixel. Rows that mostly miss turn it off for a while.
+// matches no pixel. Pixels that mostly miss turn it off for a while.
 struct MatrixMemo {
   static constexpr int kBits = 12;  // 32 KB: stays in the first-level cache
   uint64_t entry[1 << kBits];
-  int skip = 0;  // rows still to map without the memo
+  size_t seen = 0, missed = 0;  // pixels through the memo since the last judgement, and its misses
+  size_t bypass = 0;            // pixels still to map without it
   MatrixMemo() { std::memset(entry, 0xFF, sizeof entry); }
 };
 

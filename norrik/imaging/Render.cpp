@@ -114,14 +114,14 @@ void MapMatrixRow(InPlace& m, uint8_t* row) {
       while (at < bytes && SamePiece(row + at, last + at, std::min(kPiece, bytes - at)))
         at += std::min(kPiece, bytes - at);
       if (at > same) {
-        std::memcpy(row + same, m.lastOut.data() + same, at - same);
+        std::memcpy(row + same, m.lastRow + same, at - same);
         reused += at - same;
       }
     }
     if (reused < bytes / 4) m.reuseSkip = 15;
   }
   m.lastIn.swap(m.thisIn);
-  m.lastOut.assign(row, row + bytes);
+  m.lastRow = row;
   m.haveLast = true;
 }
 

@@ -43,9 +43,11 @@ struct InPlace {
   MapFn diagonal = nullptr;  // the diagonal loop; null: nothing to map
   int shift = 0;             // the vector loop serves all three channels (0: no)
   std::unique_ptr<MatrixMemo> memo = nullptr;  // the full matrix's results (made by Prepare), or null
-  // The full matrix's last row, before and after mapping: the pieces of a
-  // row that repeat it take its results (see MapMatrixRow).
-  std::vector<uint8_t> lastIn = {}, lastOut = {}, thisIn = {};
+  // The full matrix's last row before mapping, and where it was mapped:
+  // the pieces of a row that repeat it take its results (see MapMatrixRow).
+  // The rows of one InPlace stay where they are until the next is mapped.
+  std::vector<uint8_t> lastIn = {}, thisIn = {};
+  const uint8_t* lastRow = nullptr;
   bool haveLast = false;
   int reuseSkip = 0;  // rows still to map without looking at the last one
 
