@@ -4,6 +4,8 @@
 #include <atomic>
 #include <cstring>
 
+#include "common/ByteOrder.h"
+
 namespace glimmet {
 
 namespace {
@@ -76,14 +78,11 @@ BmpFileHeader MakeBmpFileHeader(uint32_t sizeImage, uint32_t coloursUsed) {
   BmpFileHeader h{};
   h.offBits = 54 + 4 * coloursUsed;
   h.fileSize = sizeImage + h.offBits;
-  auto put32 = [&](int at, uint32_t v) {
-    for (int i = 0; i < 4; ++i) h.bytes[at + i] = uint8_t(v >> (8 * i));
-  };
   h.bytes[0] = 'B';
   h.bytes[1] = 'M';
-  put32(2, h.fileSize);
-  put32(6, 0);
-  put32(10, h.offBits);
+  byteorder::StoreLe32(h.bytes + 2, h.fileSize);
+  byteorder::StoreLe32(h.bytes + 6, 0);
+  byteorder::StoreLe32(h.bytes + 10, h.offBits);
   return h;
 }
 

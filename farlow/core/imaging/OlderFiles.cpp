@@ -1,5 +1,18 @@
-// The TIFF-style walk over older ZPT files that classifies their pictures.
+// The TIFF-style walk over older ZPT files (types 100 and 101) that
+// classifies their pictures. It is not the ZPT parser's walk
+// (norrik/zpt/TiffIo.cpp) and must not become it: a class has to come out of
+// every file, damaged or not, exactly as this walk reads it. The first
+// directory is read big-endian whatever the header says, and little-endian
+// after an entry of tag 256 with value 0; a SHORT is the upper half of its
+// field read big-endian but the whole field read little-endian; only the
+// first tag 330 sub-directory is followed, to its tag 273; up to 65535
+// entries, with no order or type checks, the walk ending at the first entry
+// outside the data; offset 1152 and the size rule when no image offset leaves
+// two bytes. norrik's zpt::ClassifyOlder copies this walk; the imaging tests
+// and the older-files fuzz target hold the two to one answer.
 #include "farlow/core/imaging/OlderFiles.h"
+
+#include "common/ByteOrder.h"
 
 namespace imaging {
 namespace {
@@ -40,15 +53,12 @@ int32_t EntryCount(const uint8_t* data, size_t size, uint32_t directory, bool li
 
 int32_t ReadInt16(const uint8_t* data, size_t size, size_t offset, bool littleEndian) {
   if (data == nullptr || !Inside(offset, 2, size)) return 0;
-  const uint8_t* p = data + offset;
-  return littleEndian ? (p[0] | p[1] << 8) : (p[0] << 8 | p[1]);
+  return byteorder::Load16(data + offset, littleEndian);
 }
 
 uint32_t ReadInt32(const uint8_t* data, size_t size, size_t offset, bool littleEndian) {
   if (data == nullptr || !Inside(offset, 4, size)) return 0;
-  const uint8_t* p = data + offset;
-  if (littleEndian) return uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24;
-  return uint32_t{p[0]} << 24 | uint32_t{p[1]} << 16 | uint32_t{p[2]} << 8 | uint32_t{p[3]};
+  return byteorder::Load32(data + offset, littleEndian);
 }
 
 uint32_t FindStripOffset(const uint8_t* data, uint32_t directoryOffset, bool littleEndian, size_t size) {

@@ -10,6 +10,7 @@
 #include <random>
 #include <vector>
 
+#include "common/ByteOrder.h"
 #include "farlow/core/imaging/Imaging.h"
 #include "farlow/core/imaging/OlderFiles.h"
 #include "norrik/zpt/Zpt.h"
@@ -337,12 +338,8 @@ struct OlderFile {
     bytes[3] = 42;
     Put32(4, directory, false);
   }
-  void Put16(size_t at, uint32_t v, bool little) {
-    for (int i = 0; i < 2; ++i) bytes[at + i] = uint8_t(v >> (little ? 8 * i : 8 * (1 - i)));
-  }
-  void Put32(size_t at, uint32_t v, bool little) {
-    for (int i = 0; i < 4; ++i) bytes[at + i] = uint8_t(v >> (little ? 8 * i : 8 * (3 - i)));
-  }
+  void Put16(size_t at, uint32_t v, bool little) { byteorder::Store16(&bytes[at], static_cast<uint16_t>(v), little); }
+  void Put32(size_t at, uint32_t v, bool little) { byteorder::Store32(&bytes[at], v, little); }
   struct Entry {
     uint16_t tag, type;
     uint32_t value;
