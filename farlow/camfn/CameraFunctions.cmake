@@ -25,7 +25,7 @@ if(TAMBER_WIN32)
     add_dependencies(farlow_camfn_win_tests Hestrum)
   endif()
   add_test(NAME farlow_camfn_win_tests
-           COMMAND ${TOP}/camera/with-camera ${camera_bin} ${WINEPREFIX_DIR} 12 --
+           COMMAND ${TOP}/emulator/with-camera ${camera_bin} ${WINEPREFIX_DIR} 12 --
                    ${TOP}/scripts/wine-run $<TARGET_FILE:farlow_camfn_win_tests>)
   set_tests_properties(farlow_camfn_win_tests PROPERTIES TIMEOUT 300 RESOURCE_LOCK com_ports_1_4)
 

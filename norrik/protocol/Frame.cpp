@@ -1,6 +1,8 @@
 // Frame encoding and the resynchronising frame reader.
 #include "Frame.h"
 
+#include <cstring>
+
 #include "Crc.h"
 #include "common/ByteOrder.h"
 
@@ -49,8 +51,12 @@ void FrameReader::Parse() {
     if (avail < 2) break;
     const uint8_t* p = buffer_.data() + start_;
     if (p[0] != kSync0 || p[1] != kSync1) {
-      ++start_;
-      ++skipped_;
+      // Noise: on to the next byte that may start a sync, or to the last byte,
+      // which may be the first half of one.
+      const void* sync = std::memchr(p + 1, kSync0, avail - 1);
+      const size_t skip = sync ? static_cast<size_t>(static_cast<const uint8_t*>(sync) - p) : avail - 1;
+      start_ += skip;
+      skipped_ += skip;
       continue;
     }
     if (avail < kHeaderSize) break;

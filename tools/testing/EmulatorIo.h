@@ -1,7 +1,7 @@
 // The camera emulator's counters of bytes read and written (its line, and for
 // reads also the picture files it opens), read from /proc through Wine's Z:
 // drive, for benchmarks that compare a time with the line time of its bytes.
-// The emulator is the one camera/with-camera started for this program.
+// The emulator is the one emulator/with-camera started for this program.
 #pragma once
 #include <cstdio>
 #include <cstdlib>

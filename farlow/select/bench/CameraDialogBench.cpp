@@ -86,7 +86,7 @@ int main(int argc, char** argv) {
   const int wanted = argc > 2 ? std::max(1, std::atoi(argv[2])) : 100;
   const char* port = std::getenv("TAMBER_COM");
   if (!port || !g_app.BindResourceLibrary()) {
-    std::printf("FAIL needs TAMBER_COM (run under camera/with-camera) and the resource library\n");
+    std::printf("FAIL needs TAMBER_COM (run under emulator/with-camera) and the resource library\n");
     return 1;
   }
   EmulatorIoCounters emulator;

@@ -1,6 +1,6 @@
 // ShowCameraPicturesDialog NAME [--ready FILE] [--time MS]: opens the Get
 // Camera Pictures dialog on the camera of TAMBER_COM (the emulator, run by
-// camera/with-camera), near the top-left corner of the screen, for
+// emulator/with-camera), near the top-left corner of the screen, for
 // screenshots. NAME is memory (camera memory, outside the albums, with some
 // pictures added), album (inside an album), card (the memory card's albums),
 // thumbnail (a picture's thumbnail shown) or erase (the erase form). Writes

@@ -252,7 +252,7 @@ constexpr int kThumbnailLineBytes = (kFrame + 6) + (kFrame + 211) + (kFrame + 21
 int RunFetch(int runs) {
   const int port = std::getenv("TAMBER_COM") ? std::atoi(std::getenv("TAMBER_COM")) : 0;
   if (port <= 0) {
-    std::printf("FAIL no TAMBER_COM (run under camera/with-camera)\n");
+    std::printf("FAIL no TAMBER_COM (run under emulator/with-camera)\n");
     return 1;
   }
   EmulatorIoCounters emulator;

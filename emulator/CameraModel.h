@@ -1,6 +1,11 @@
 // The emulated Tamber camera: its memories, albums, pictures, settings and clock,
 // kept in a state folder, and its answers to the protocol's commands.
 // Pure POSIX C++ (no terminal code), so host tests and benchmarks can run it in-process.
+// Its parts: CameraStore.cpp (the state folder, and finding a picture),
+// CameraPictures.cpp (making a picture, its record and its packed form),
+// CameraCommands.cpp (the dispatch, the lies, and the session, status, settings
+// and album commands), PictureCommands.cpp (information, reads, pack, delete,
+// take) and CameraRules.h (sizes, capacities and what the camera accepts).
 #pragma once
 #include <cstdint>
 #include <ctime>
