@@ -36,7 +36,7 @@ struct Pipeline {
 };
 
 // A per-channel table in the form the vector loop computes (see FitLinear
-// in Process.cpp).
+// in Render.cpp).
 struct LinearForm {
   uint16_t k = 0, b = 0;
 };

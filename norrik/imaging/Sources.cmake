@@ -1,13 +1,17 @@
 # Source list of norrik_imaging, also compiled into sanitized tests and fuzz
 # targets of norrik/zpt.
 set(NORRIK_IMAGING_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/ColourPipeline.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Image.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Jpeg.cpp
   ${CMAKE_CURRENT_LIST_DIR}/PixelLoops.cpp
   ${CMAKE_CURRENT_LIST_DIR}/PixelLoopsPlain.cpp
   ${CMAKE_CURRENT_LIST_DIR}/PixelLoopsVector.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Process.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/Scene.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/Render.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/Resampling.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/Scene.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/WhiteEstimate.cpp)
 # The SSE2 loops: on 32-bit x86 that file alone is built for SSE2, and runs
 # only where the processor has it (PixelLoops.cpp chooses at run time). A
 # Windows caller keeps the stack aligned to 4 bytes only: the loops realign
