@@ -99,20 +99,8 @@ int BoxFactor(int w, int h, int width, int height) {
 Resampler::Resampler(int srcW, int srcH, int dstW, int dstH) : dstW_(dstW), dstH_(dstH) {
   BuildAxis(srcW, dstW, ax_);
   BuildAxis(srcH, dstH, ay_);
-  // The weights of the outputs of at most two taps along x, in the form
-  // of the vector loop (a single tap has 65536 and 0).
-  pairs_.assign(static_cast<size_t>(dstW) * 16, 0);
-  for (int x = 0; x < dstW; ++x) {
-    if (ax_.count[x] > 2) continue;
-    const uint32_t w0 = ax_.weights[ax_.start[x]], w1 = ax_.count[x] == 2 ? ax_.weights[ax_.start[x] + 1] : 0;
-    int16_t* p = pairs_.data() + static_cast<size_t>(x) * 16;
-    for (int c = 0; c < 3; ++c) {
-      p[2 * c] = static_cast<int16_t>(w0 & 255);
-      p[2 * c + 1] = static_cast<int16_t>(w1 & 255);
-      p[8 + 2 * c] = static_cast<int16_t>(w0 >> 8);
-      p[8 + 2 * c + 1] = static_cast<int16_t>(w1 >> 8);
-    }
-  }
+  // The first pass's steps in the form of the vector loop.
+  BuildResamplePlan(ax_.first.data(), ax_.count.data(), ax_.weights.data(), ax_.start.data(), dstW, srcW, plan_);
   int most = 1;
   for (int c : ay_.count) most = std::max(most, c);
   ringRows_ = most + 1;

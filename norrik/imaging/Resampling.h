@@ -59,7 +59,7 @@ class Resampler {
     const detail::PixelLoops& loops = detail::Loops();
     const int y = fed_++;
     loops.resampleRow(row, ax_.first.data(), ax_.count.data(), ax_.weights.data(), ax_.start.data(),
-                      pairs_.data(), dstW_, Slot(y));
+                      plan_, dstW_, Slot(y));
     const size_t n = static_cast<size_t>(dstW_) * 3;
     while (made_ < dstH_ && ay_.first[made_] + ay_.count[made_] <= fed_) {
       const uint16_t* rows[kMaxTaps];
@@ -90,7 +90,7 @@ class Resampler {
   int dstW_, dstH_;
   int ringRows_ = 2;
   std::vector<uint16_t> ring_;
-  std::vector<int16_t> pairs_;
+  ResamplePlan plan_;
   int fed_ = 0, made_ = 0;
 };
 
