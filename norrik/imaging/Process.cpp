@@ -116,22 +116,29 @@ Status DecodeMapped(const uint8_t* data, size_t size, const Processing& p, int w
   Status status;
   if (p.whiteBalanceMode == kWhiteBalanceAuto) {
     // The gains depend on the whole picture: decode while sampling the
-    // rows as they come, estimate, then map.
+    // rows as they come (and, for a half turn, reversing each row once
+    // sampled, while it is still in the cache), estimate, then map.
     struct Sampler {
       WhiteEstimate estimate;
       uint8_t* const* rows;
+      int w;
+      bool reverse;
+      const detail::PixelLoops* loops = &detail::Loops();
       static void Take(void* context, int first, int count) {
         auto& self = *static_cast<Sampler*>(context);
-        for (int y = first; y < first + count; ++y)
+        for (int y = first; y < first + count; ++y) {
           if (self.estimate.Wants(y)) self.estimate.AddRow(self.rows[y]);
+          if (self.reverse) self.loops->reversePixels(self.rows[y], self.w);
+        }
       }
     };
-    auto sampler = std::make_unique<Sampler>(Sampler{WhiteEstimate(w, h, 2, 1, 0), rows});
+    auto sampler = std::make_unique<Sampler>(Sampler{WhiteEstimate(w, h, 2, 1, 0), rows, w, reverse});
     status = detail::DecodeJpegRows(data, size, true, rows, w, h, &Sampler::Take, sampler.get());
     if (status != Status::Ok) return status;
     q.gains = sampler->estimate.Result();
     status = BuildPipeline(p, q.gains, *pipe);
     if (status != Status::Ok) return status;
+    map.reverse = false;  // done while decoding
     map.Prepare();
     InPlace::MapRows(&map, 0, h);
     return Status::Ok;
