@@ -109,28 +109,51 @@ std::unique_ptr<int16_t[]> AllocateErrorRows(size_t channels, size_t width) {
   return std::unique_ptr<int16_t[]>(new (std::nothrow) int16_t[2 * channels * (width + kExtraEntries)]());
 }
 
-// Writes each source pixel (its 3 bytes, or its green byte when kBytes is 1)
-// to its place in the turned picture: source (r, c) goes to output index
-// r x W + c (rotation 0), c x H + H - 1 - r (1), N - 1 - (r x W + c) (2) or
-// (W - 1 - c) x H + r (3). Along a source row the output index moves by a
-// fixed step, and from row to row its start moves by another.
+// One pixel of the turned picture: the source's 3 bytes, or its green byte
+// when kBytes is 1. With wide set the 3 bytes move as a 4-byte word: the
+// fourth byte read lies inside the source and the fourth written is the next
+// output pixel's first, written after.
+template <size_t kBytes>
+inline void Put(uint8_t* d, const uint8_t* s, bool wide) {
+  if constexpr (kBytes == 1) {
+    d[0] = s[1];
+  } else if (wide) {
+    uint32_t v;
+    std::memcpy(&v, s, 4);
+    std::memcpy(d, &v, 4);
+  } else {
+    std::memcpy(d, s, 3);
+  }
+}
+
+// Writes the turned picture in order, each pixel from its place in the
+// source: source (r, c) goes to output index r x W + c (rotation 0),
+// c x H + H - 1 - r (1), N - 1 - (r x W + c) (2) or (W - 1 - c) x H + r (3).
+// Output row R of a quarter turn is source column R (rotation 1, read
+// upwards) or W - 1 - R (rotation 3, read downwards). The source's last pixel
+// (the end of the last column) and each output row's last pixel move as 3
+// bytes.
 template <size_t kBytes>
 void Turn(const uint8_t* source, uint8_t* destination, int width, int height, int rotation) {
-  const ptrdiff_t w = width, h = height;
-  ptrdiff_t first = 0, step = 1, rowStep = w;
-  switch (rotation) {
-    case 1: first = h - 1, step = h, rowStep = -1; break;
-    case 2: first = w * h - 1, step = -1, rowStep = -w; break;
-    case 3: first = (w - 1) * h, step = -h, rowStep = 1; break;
-    default: break;
+  const size_t w = static_cast<size_t>(width), h = static_cast<size_t>(height), n = w * h;
+  if (rotation == 0 || rotation == 2) {
+    // The first output pixel of a half turn is the source's last.
+    const ptrdiff_t step = rotation == 0 ? 3 : -3;
+    const uint8_t* s = source + (rotation == 0 ? 0 : 3 * (n - 1));
+    uint8_t* d = destination;
+    Put<kBytes>(d, s, false);
+    for (size_t t = 1; t + 1 < n; ++t) Put<kBytes>(d += kBytes, s += step, true);
+    if (n > 1) Put<kBytes>(d + kBytes, s + step, false);
+    return;
   }
-  const size_t from = kBytes == 1 ? 1 : 0;  // grey takes the green byte
-  for (ptrdiff_t r = 0; r < h; ++r) {
-    const uint8_t* in = source + 3 * r * w;
-    ptrdiff_t to = first + r * rowStep;
-    for (ptrdiff_t c = 0; c < w; ++c, to += step) {
-      for (size_t b = 0; b < kBytes; ++b) destination[to * ptrdiff_t(kBytes) + ptrdiff_t(b)] = in[3 * c + from + b];
-    }
+  const ptrdiff_t step = rotation == 1 ? -3 * static_cast<ptrdiff_t>(w) : 3 * static_cast<ptrdiff_t>(w);
+  for (size_t row = 0; row < w; ++row) {
+    const size_t column = rotation == 1 ? row : w - 1 - row;
+    const uint8_t* s = source + 3 * ((rotation == 1 ? (h - 1) * w : 0) + column);
+    uint8_t* d = destination + row * h * kBytes;
+    const bool wide = column + 1 < w;
+    for (size_t i = 0; i + 1 < h; ++i, s += step, d += kBytes) Put<kBytes>(d, s, wide);
+    Put<kBytes>(d, s, false);
   }
 }
 
