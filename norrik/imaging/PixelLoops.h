@@ -113,6 +113,12 @@ struct PixelLoops {
   // The second pass: n values of count rows of the first pass, weighted by
   // w (summing to 65536), to bytes: (sum + 2^23) >> 24, at most 255.
   void (*blendRows)(const uint16_t* const* rows, const uint32_t* w, int count, size_t n, uint8_t* d);
+  // The second pass of two rows a and b when the weights are small: n
+  // values ((a >> down) wa + (b >> down) wb + (1 << (shift - 1))) >> shift,
+  // for callers that know every value of a and b to be a multiple of
+  // 2^down and every sum to stay below 2^16 (null in the plain set).
+  void (*blendSmall)(const uint16_t* a, const uint16_t* b, int wa, int wb, int down, int shift, size_t n,
+                     uint8_t* d);
 };
 
 namespace plain {
