@@ -88,8 +88,10 @@ struct PixelLoops {
   // Three linear forms over the first pixels of n; returns how many it did
   // (null in the plain set).
   size_t (*mapLinear)(const LinearForm (&form)[3], int shift, uint8_t* p, size_t n);
-  // Reverses the order of a row's w 3-byte pixels.
-  void (*reversePixels)(uint8_t* row, int w);
+  // Reverses the order of n bytes in place: a row of red, green, blue
+  // pixels becomes its pixels in the opposite order as blue, green, red (a
+  // half turn's row for the in-place loops).
+  void (*reverseBytes)(uint8_t* p, size_t n);
   // Rows [y0, y0 + count) of a w x h picture of 3-byte pixels (rows[y]
   // each) turned a quarter into bottom-up bitmap rows of stride bytes:
   // rotation 1 puts source (x, y) at bitmap row x, column y; rotation 3 at

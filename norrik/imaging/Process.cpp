@@ -107,8 +107,9 @@ bool CanDecodeInPlace(int width, int height, const Processing& p, int windowWidt
 namespace {
 
 // Decodes blue, green, red rows of w x h pixels into rows[] and applies the
-// pipeline to them there (with reverse, each row's pixels also change ends);
-// q.gains is the estimate in mode 0.
+// pipeline to them there; with reverse, each row's pixels also change ends
+// (decoded as red, green, blue, whose bytes reversed give that); q.gains is
+// the estimate in mode 0.
 Status DecodeMapped(const uint8_t* data, size_t size, const Processing& p, int w, int h, uint8_t* const* rows,
                     bool reverse, Request& q) {
   auto pipe = std::make_unique<Pipeline>();
@@ -116,8 +117,8 @@ Status DecodeMapped(const uint8_t* data, size_t size, const Processing& p, int w
   Status status;
   if (p.whiteBalanceMode == kWhiteBalanceAuto) {
     // The gains depend on the whole picture: decode while sampling the
-    // rows as they come (and, for a half turn, reversing each row once
-    // sampled, while it is still in the cache), estimate, then map.
+    // rows as they come (and, for a half turn, reversing each row's bytes
+    // once sampled, while it is still in the cache), estimate, then map.
     struct Sampler {
       WhiteEstimate estimate;
       uint8_t* const* rows;
@@ -128,12 +129,13 @@ Status DecodeMapped(const uint8_t* data, size_t size, const Processing& p, int w
         auto& self = *static_cast<Sampler*>(context);
         for (int y = first; y < first + count; ++y) {
           if (self.estimate.Wants(y)) self.estimate.AddRow(self.rows[y]);
-          if (self.reverse) self.loops->reversePixels(self.rows[y], self.w);
+          if (self.reverse) self.loops->reverseBytes(self.rows[y], static_cast<size_t>(self.w) * 3);
         }
       }
     };
-    auto sampler = std::make_unique<Sampler>(Sampler{WhiteEstimate(w, h, 2, 1, 0), rows, w, reverse});
-    status = detail::DecodeJpegRows(data, size, true, rows, w, h, &Sampler::Take, sampler.get());
+    const WhiteEstimate estimate = reverse ? WhiteEstimate(w, h, 0, 1, 2) : WhiteEstimate(w, h, 2, 1, 0);
+    auto sampler = std::make_unique<Sampler>(Sampler{estimate, rows, w, reverse});
+    status = detail::DecodeJpegRows(data, size, !reverse, rows, w, h, &Sampler::Take, sampler.get());
     if (status != Status::Ok) return status;
     q.gains = sampler->estimate.Result();
     status = BuildPipeline(p, q.gains, *pipe);
@@ -148,7 +150,7 @@ Status DecodeMapped(const uint8_t* data, size_t size, const Processing& p, int w
   status = BuildPipeline(p, q.gains, *pipe);
   if (status != Status::Ok) return status;
   map.Prepare();
-  return detail::DecodeJpegRows(data, size, true, rows, w, h, &InPlace::MapRows, &map);
+  return detail::DecodeJpegRows(data, size, !reverse, rows, w, h, &InPlace::MapRows, &map);
 }
 
 }  // namespace
@@ -217,14 +219,19 @@ struct Streamed {
     direct = true;
     outRows.resize(static_cast<size_t>(ph));
     for (int y = 0; y < ph; ++y) outRows[y] = out + q->rowBytes * static_cast<size_t>(p->rotation == 0 ? ph - 1 - y : y);
-    rowMap = std::make_unique<InPlace>(InPlace{pipe, outRows.data(), pw, p->rotation == 2});
+    rowMap = std::make_unique<InPlace>(InPlace{pipe, outRows.data(), pw, false});
   }
   uint8_t* Row(int row) { return direct ? outRows[row] : picture + static_cast<size_t>(row) * pw * 3; }
 
   void Finish(int row) {
     if (estimate && estimate->Wants(row)) estimate->AddRow(Row(row));
     if (direct) {
-      rowMap->loops->swapRow(outRows[row], outRows[row], pw);
+      // Red, green, blue to blue, green, red; turned a half, the row's bytes
+      // reversed do that and move its pixels to the other end.
+      if (p->rotation == 2)
+        rowMap->loops->reverseBytes(outRows[row], static_cast<size_t>(pw) * 3);
+      else
+        rowMap->loops->swapRow(outRows[row], outRows[row], pw);
       if (render) InPlace::MapRows(rowMap.get(), row, 1);
     }
   }
