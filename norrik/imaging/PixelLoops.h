@@ -109,9 +109,6 @@ struct PixelLoops {
   // plain set does not read it.
   void (*resampleRow)(const uint8_t* src, const int* first, const int* count, const uint32_t* weights,
                       const size_t* start, const ResamplePlan& plan, int width, uint16_t* out);
-  // A row of w red, green, blue pixels as blue, green, red into out (which
-  // may be the row itself).
-  void (*swapRow)(const uint8_t* rgb, uint8_t* out, int w);
   // The second pass: n values of count rows of the first pass, weighted by
   // w (summing to 65536), to bytes: (sum + 2^23) >> 24, at most 255.
   void (*blendRows)(const uint16_t* const* rows, const uint32_t* w, int count, size_t n, uint8_t* d);

@@ -208,11 +208,12 @@ struct Streamed {
 
   // Scaled colour rows upright or turned a half are made straight in their
   // bitmap rows (no copy of the scaled picture is held): sampled there for
-  // the estimate, turned to blue, green, red, and mapped by the in-place
+  // the estimate, in blue, green, red order, and mapped by the in-place
   // loops (the tables that render uses, in vector lanes where they fit) as
   // they come when the gains are known, else all at the end. Other outputs
   // are rendered pixel by pixel from the picture.
   bool direct = false;
+  bool bgr = false;  // decoded as blue, green, red
   std::unique_ptr<InPlace> rowMap;
   std::vector<uint8_t*> outRows;
   void MakeDirect() {
@@ -226,12 +227,10 @@ struct Streamed {
   void Finish(int row) {
     if (estimate && estimate->Wants(row)) estimate->AddRow(Row(row));
     if (direct) {
-      // Red, green, blue to blue, green, red; turned a half, the row's bytes
-      // reversed do that and move its pixels to the other end.
-      if (p->rotation == 2)
-        rowMap->loops->reverseBytes(outRows[row], static_cast<size_t>(pw) * 3);
-      else
-        rowMap->loops->swapRow(outRows[row], outRows[row], pw);
+      // Upright rows come as blue, green, red; rows turned a half come as
+      // red, green, blue, and their bytes reversed give blue, green, red
+      // with the pixels at the other end.
+      if (!bgr) rowMap->loops->reverseBytes(outRows[row], static_cast<size_t>(pw) * 3);
       if (render) InPlace::MapRows(rowMap.get(), row, 1);
     }
   }
@@ -426,14 +425,18 @@ Status DecodeStreamed(const uint8_t* data, size_t size, const Processing& p, int
   st.rows = rows.data();
   // The picture to render comes out of the decoding row by row: sampled for
   // the estimate as it comes, or rendered as it comes when the gains are known.
+  // Scaling treats the three channels alike: scaled rows made straight in
+  // their bitmap rows and upright are decoded as blue, green, red already.
+  st.bgr = st.direct && p.rotation == 0;
   std::unique_ptr<WhiteEstimate> estimate;
   if (autoMode) {
-    estimate = std::make_unique<WhiteEstimate>(st.pw, st.ph, 0, 1, 2);
+    estimate = st.bgr ? std::make_unique<WhiteEstimate>(st.pw, st.ph, 2, 1, 0)
+                      : std::make_unique<WhiteEstimate>(st.pw, st.ph, 0, 1, 2);
     st.estimate = estimate.get();
   } else {
     st.Ready(ChooseRender(*pipe, q.bpp));
   }
-  Status status = detail::DecodeJpegRows(data, size, false, rows.data(), w, h, &Streamed::Rows, &st);
+  Status status = detail::DecodeJpegRows(data, size, st.bgr, rows.data(), w, h, &Streamed::Rows, &st);
   if (status != Status::Ok) return status;
   if (autoMode) {
     q.gains = estimate->Result();
