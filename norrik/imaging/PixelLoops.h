@@ -64,6 +64,13 @@ struct ResamplePlan {
   bool exact = false;            // every wl is 0: no rounding term
   int outputs = 0;               // the outputs the steps make
   std::vector<int16_t> pairs;    // 16 an output
+  // The 4:3 shrink: when outputs 3r to 3r + 2 take source pixels 4r to
+  // 4r + 3 with the weights of outputs 0 to 2, whole 1/256 units, runs > 0
+  // such runs from output 0 on are made with those weights held in
+  // registers (wh of the first tap for values 0-7 and 8-15, of the second
+  // tap likewise), in place of the steps.
+  int runs = 0;
+  int16_t runWeights[4][8] = {};
 };
 
 // The plan of a row of width outputs from a source row of srcWidth pixels
