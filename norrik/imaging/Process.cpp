@@ -332,10 +332,12 @@ Status DecodeQuarter(const uint8_t* data, size_t size, const Processing& p, int 
     uint8_t* out;
     size_t stride;
     int pending = 0;  // the first row not yet turned
-    // libjpeg hands over at most 16 rows a call: they are turned 32 or more
-    // at a time (each bitmap row then gets 96 bytes or more at once, which
-    // measured a fifth faster than 48 and no slower than 192), which the
-    // ring's 64 rows hold with the next call's rows.
+    // libjpeg hands over at most 16 rows a call, not always as many: they
+    // are turned in bands of 32 rows from a multiple of 32 (each bitmap row
+    // then gets 96 bytes at once, which measured a fifth faster than 48 and
+    // no slower than 192), so that a band's rows lie evenly spaced in one
+    // half of the ring, whose 64 rows hold the fewer than 32 rows left and
+    // the next call's rows; the last rows go when the picture ends.
     static void Take(void* context, int first, int count) {
       Band& b = *static_cast<Band*>(context);
       if (b.estimate)
@@ -343,9 +345,10 @@ Status DecodeQuarter(const uint8_t* data, size_t size, const Processing& p, int 
           if (b.estimate->Wants(y)) b.estimate->AddRow(b.rows[y]);
       if (b.map) InPlace::MapRows(b.map, first, count);
       const int end = first + count;
-      if (end - b.pending >= 32 || end == b.h) {
-        detail::Loops().turnBand(b.rows, b.w, b.h, b.pending, end - b.pending, b.rotation, b.out, b.stride);
-        b.pending = end;
+      const int ready = end == b.h ? end : b.pending + (end - b.pending) / 32 * 32;
+      if (ready > b.pending) {
+        detail::Loops().turnBand(b.rows, b.w, b.h, b.pending, ready - b.pending, b.rotation, b.out, b.stride);
+        b.pending = ready;
       }
     }
   };
