@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 namespace norrik::imaging::detail {
@@ -21,7 +22,13 @@ constexpr int kTableShift = 4;  // fractional bits of the full path's sums
 // that assumes 16 would hand to aligned vector loads.
 typedef int32_t Lanes __attribute__((vector_size(16), aligned(4)));
 
-// Per-call tables of the colour pipeline. When the camera and the monitor
+// A per-channel table in the form the vector loop computes (see FitLinear
+// in Render.cpp).
+struct LinearForm {
+  uint16_t k = 0, b = 0;
+};
+
+// Tables of the colour pipeline. When the camera and the monitor
 // share their primaries (the factory values, or any change of gamma or white
 // alone) the correction is a gain per channel and each channel becomes one
 // 256-entry table; otherwise tables of products feed the 3 x 3 matrix and a
@@ -33,12 +40,25 @@ struct Pipeline {
   // (j: input red, green, blue; i: output red, green, blue).
   Lanes terms[3][256];
   std::vector<uint8_t> encode;   // linear index -> monitor value
+  // The per-channel tables as linear forms for the vector loop (blue,
+  // green, red), fitted once when the pipeline is made (FitLinearForms);
+  // linearShift 0: they do not all fit.
+  int linearShift = 0;
+  LinearForm linear[3];
 };
 
-// A per-channel table in the form the vector loop computes (see FitLinear
-// in Render.cpp).
-struct LinearForm {
-  uint16_t k = 0, b = 0;
+// The full matrix's results already made for one pipeline, by pixel: a
+// colour that comes again (a flat area, and the few tens of thousands of
+// colours a decoded picture mostly repeats) takes its result from here
+// instead of six table reads. Direct-mapped: entry = key | result << 32,
+// both blue | green << 8 | red << 16; an empty entry's key (all ones)
+// matches no pixel. Pixels that mostly miss turn it off for a while.
+struct MatrixMemo {
+  static constexpr int kBits = 12;  // 32 KB: stays in the first-level cache
+  uint64_t entry[1 << kBits];
+  size_t seen = 0, missed = 0;  // pixels through the memo since the last judgement, and its misses
+  size_t bypass = 0;            // pixels still to map without it
+  MatrixMemo() { std::memset(entry, 0xFF, sizeof entry); }
 };
 
 // The first pass of a resampling in the form of the vector loop: output
@@ -90,8 +110,9 @@ struct PixelLoops {
   // a mask of the channels whose table is the identity (blue 4, green 2,
   // red 1; mask 7 is null: nothing to do).
   void (*mapDiagonal[8])(const Pipeline& pipe, uint8_t* p, size_t n);
-  // The full 3 x 3 matrix over n blue, green, red pixels in place.
-  void (*mapMatrix)(const Pipeline& pipe, uint8_t* p, size_t n);
+  // The full 3 x 3 matrix over n blue, green, red pixels in place, with
+  // the memo of this pipeline's results (or none).
+  void (*mapMatrix)(const Pipeline& pipe, MatrixMemo* memo, uint8_t* p, size_t n);
   // Three linear forms over the first pixels of n; returns how many it did
   // (null in the plain set).
   size_t (*mapLinear)(const LinearForm (&form)[3], int shift, uint8_t* p, size_t n);

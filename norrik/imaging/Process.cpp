@@ -14,8 +14,10 @@
 #include "norrik/imaging/WhiteEstimate.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <new>
 
 namespace norrik::imaging {
@@ -23,6 +25,7 @@ namespace {
 
 using detail::BoxFactor;
 using detail::BuildPipeline;
+using detail::FitLinearForms;
 using detail::ChooseRender;
 using detail::InPlace;
 using detail::Of;
@@ -64,6 +67,61 @@ Status Check(const WhiteBalanceSets& sets, const Processing& p, int windowWidth,
   return Status::Ok;
 }
 
+// Built pipelines by what their tables depend on (the monitor's colour and
+// the gains): a request with the settings of one of the last few takes the
+// tables as they were made, linear forms and all, instead of making them
+// again (three to four hundred evaluations of pow, and the fitting, which
+// cost more than decoding a small picture). Shared read-only: the pipelines
+// are never changed once made.
+class PipelineCache {
+ public:
+  // fit: the linear forms are wanted too (pictures large enough to gain
+  // from the vector loop: a small one is mapped sooner than fitted).
+  Status Get(const Processing& p, const Factors& gains, bool fit, std::shared_ptr<const Pipeline>& out) {
+    const Key key = KeyOf(p, gains);
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      for (size_t i = 0; i < kEntries; ++i)
+        if (entries_[i].pipe && entries_[i].key == key && (entries_[i].fitted || !fit)) {
+          out = entries_[i].pipe;
+          std::rotate(entries_.begin(), entries_.begin() + static_cast<ptrdiff_t>(i),
+                      entries_.begin() + static_cast<ptrdiff_t>(i) + 1);  // now the newest
+          return Status::Ok;
+        }
+    }
+    auto made = std::make_shared<Pipeline>();
+    const Status status = BuildPipeline(p, gains, *made);
+    if (status != Status::Ok) return status;
+    if (fit) FitLinearForms(*made);
+    out = made;
+    std::lock_guard<std::mutex> lock(mutex_);
+    std::rotate(entries_.rbegin(), entries_.rbegin() + 1, entries_.rend());  // the oldest goes
+    entries_[0] = {key, fit, std::move(made)};
+    return Status::Ok;
+  }
+
+ private:
+  static constexpr size_t kEntries = 4;
+  using Key = std::array<double, 11>;
+  static Key KeyOf(const Processing& p, const Factors& g) {
+    const MonitorColour& m = p.monitor;
+    return {m.redX, m.redY, m.greenX, m.greenY, m.blueX, m.blueY, m.gamma, m.whiteTemp, g.red, g.green, g.blue};
+  }
+  struct Entry {
+    Key key{};
+    bool fitted = false;
+    std::shared_ptr<const Pipeline> pipe;
+  };
+  std::mutex mutex_;
+  std::array<Entry, kEntries> entries_{};
+};
+
+// The pipeline for these settings, for a picture of this many pixels.
+Status GetPipeline(const Processing& p, const Factors& gains, size_t pixels, std::shared_ptr<const Pipeline>& out) {
+  static PipelineCache cache;
+  return cache.Get(p, gains, pixels >= detail::kLinearPixels, out);
+}
+
 void ClearPadding(const Request& q, uint8_t* out) {
   if (q.rowBytes > q.minRow)
     for (int y = 0; y < q.outH; ++y) std::memset(out + q.rowBytes * y + q.minRow, 0, q.rowBytes - q.minRow);
@@ -87,8 +145,8 @@ Status Process(const Image& src, const WhiteBalanceSets& sets, const Processing&
       picture = &scaled;
     }
     if (p.whiteBalanceMode == kWhiteBalanceAuto) q.gains = EstimateWhiteBalance(*picture);
-    auto pipe = std::make_unique<Pipeline>();
-    status = BuildPipeline(p, q.gains, *pipe);
+    std::shared_ptr<const Pipeline> pipe;
+    status = GetPipeline(p, q.gains, 0, pipe);
     if (status != Status::Ok) return status;
     ChooseRender(*pipe, q.bpp)(picture->rgb.data(), picture->width, picture->height, 0, picture->height, *pipe,
                                p.rotation, out, q.rowBytes);
@@ -112,8 +170,8 @@ namespace {
 // the estimate in mode 0.
 Status DecodeMapped(const uint8_t* data, size_t size, const Processing& p, int w, int h, uint8_t* const* rows,
                     bool reverse, Request& q) {
-  auto pipe = std::make_unique<Pipeline>();
-  InPlace map{pipe.get(), rows, w, reverse};
+  std::shared_ptr<const Pipeline> pipe;
+  InPlace map{nullptr, rows, w, reverse};
   Status status;
   if (p.whiteBalanceMode == kWhiteBalanceAuto) {
     // The gains depend on the whole picture: decode while sampling the
@@ -138,18 +196,21 @@ Status DecodeMapped(const uint8_t* data, size_t size, const Processing& p, int w
     status = detail::DecodeJpegRows(data, size, !reverse, rows, w, h, &Sampler::Take, sampler.get());
     if (status != Status::Ok) return status;
     q.gains = sampler->estimate.Result();
-    status = BuildPipeline(p, q.gains, *pipe);
+    status = GetPipeline(p, q.gains, static_cast<size_t>(w) * h, pipe);
     if (status != Status::Ok) return status;
+    map.pipe = pipe.get();
     map.reverse = false;  // done while decoding
-    map.Prepare();
-    InPlace::MapRows(&map, 0, h);
+    map.Prepare(static_cast<size_t>(w) * h);
+    // Last decoded first: the rows decoded last are still in the cache.
+    for (int y = h; y-- > 0;) InPlace::MapRows(&map, y, 1);
     return Status::Ok;
   }
   // Gains known before: each batch of rows is mapped while libjpeg's output
   // is still in the cache.
-  status = BuildPipeline(p, q.gains, *pipe);
+  status = GetPipeline(p, q.gains, static_cast<size_t>(w) * h, pipe);
   if (status != Status::Ok) return status;
-  map.Prepare();
+  map.pipe = pipe.get();
+  map.Prepare(static_cast<size_t>(w) * h);
   return detail::DecodeJpegRows(data, size, !reverse, rows, w, h, &InPlace::MapRows, &map);
 }
 
@@ -193,7 +254,7 @@ namespace {
 struct Streamed {
   const Request* q;
   const Processing* p;
-  const Pipeline* pipe;
+  const Pipeline* pipe = nullptr;  // set by Ready
   RenderFn render = nullptr;     // null until the gains are known
   uint8_t* out = nullptr;
   int k = 0;                     // box factor, 0: rows kept whole
@@ -234,9 +295,13 @@ struct Streamed {
       if (render) InPlace::MapRows(rowMap.get(), row, 1);
     }
   }
-  void Ready(RenderFn fn) {
+  void Ready(const Pipeline* made, RenderFn fn) {
+    pipe = made;
     render = fn;
-    if (direct) rowMap->Prepare();
+    if (direct) {
+      rowMap->pipe = made;
+      rowMap->Prepare(static_cast<size_t>(pw) * ph);
+    }
   }
   void RenderUpTo(int end) {
     if (!render || end <= rendered || direct) return;
@@ -322,7 +387,7 @@ Status DecodeQuarter(const uint8_t* data, size_t size, const Processing& p, int 
   std::unique_ptr<uint8_t[]> ring(new uint8_t[rowLen * 64]);
   std::vector<uint8_t*> rows(static_cast<size_t>(h));
   for (int y = 0; y < h; ++y) rows[y] = ring.get() + rowLen * static_cast<size_t>(y % 64);
-  auto pipe = std::make_unique<Pipeline>();
+  std::shared_ptr<const Pipeline> pipe;
   const bool autoMode = p.whiteBalanceMode == kWhiteBalanceAuto;
   struct Band {
     InPlace* map;             // null in mode 0
@@ -352,27 +417,28 @@ Status DecodeQuarter(const uint8_t* data, size_t size, const Processing& p, int 
       }
     }
   };
-  InPlace map{pipe.get(), rows.data(), w, false};
+  InPlace map{nullptr, rows.data(), w, false};
   std::unique_ptr<WhiteEstimate> estimate;
   Status status;
   if (autoMode) {
     estimate = std::make_unique<WhiteEstimate>(w, h, 2, 1, 0);
   } else {
-    status = BuildPipeline(p, q.gains, *pipe);
+    status = GetPipeline(p, q.gains, static_cast<size_t>(w) * h, pipe);
     if (status != Status::Ok) return status;
-    map.Prepare();
+    map.pipe = pipe.get();
+    map.Prepare(static_cast<size_t>(w) * h);
   }
   Band band{autoMode ? nullptr : &map, estimate.get(), rows.data(), w, h, p.rotation, out, q.rowBytes};
   status = detail::DecodeJpegRows(data, size, true, rows.data(), w, h, &Band::Take, &band);
   if (status != Status::Ok || !autoMode) return status;
   q.gains = estimate->Result();
-  status = BuildPipeline(p, q.gains, *pipe);
+  status = GetPipeline(p, q.gains, static_cast<size_t>(w) * h, pipe);
   if (status != Status::Ok) return status;
   // The turned picture: w rows of h pixels.
   std::vector<uint8_t*> outRows(static_cast<size_t>(w));
   for (int y = 0; y < w; ++y) outRows[y] = out + q.rowBytes * static_cast<size_t>(y);
   InPlace turned{pipe.get(), outRows.data(), h, false};
-  turned.Prepare();
+  turned.Prepare(static_cast<size_t>(w) * h);
   InPlace::MapRows(&turned, 0, w);
   return Status::Ok;
 }
@@ -384,15 +450,14 @@ Status DecodeStreamed(const uint8_t* data, size_t size, const Processing& p, int
   const bool resized = w != winW || h != winH;
   if (!resized && q.bpp == 3 && p.rotation % 2 == 1) return DecodeQuarter(data, size, p, w, h, q, out);
   const int k = resized ? BoxFactor(w, h, winW, winH) : 0;
-  auto pipe = std::make_unique<Pipeline>();
+  std::shared_ptr<const Pipeline> pipe;
   Streamed st;
   st.q = &q;
   st.p = &p;
-  st.pipe = pipe.get();
   st.out = out;
   st.k = k;
   if (!autoMode) {
-    const Status status = BuildPipeline(p, q.gains, *pipe);
+    const Status status = GetPipeline(p, q.gains, static_cast<size_t>(q.outW) * q.outH, pipe);
     if (status != Status::Ok) return status;
   }
   const size_t rowLen = static_cast<size_t>(w) * 3;
@@ -437,15 +502,15 @@ Status DecodeStreamed(const uint8_t* data, size_t size, const Processing& p, int
                       : std::make_unique<WhiteEstimate>(st.pw, st.ph, 0, 1, 2);
     st.estimate = estimate.get();
   } else {
-    st.Ready(ChooseRender(*pipe, q.bpp));
+    st.Ready(pipe.get(), ChooseRender(*pipe, q.bpp));
   }
   Status status = detail::DecodeJpegRows(data, size, st.bgr, rows.data(), w, h, &Streamed::Rows, &st);
   if (status != Status::Ok) return status;
   if (autoMode) {
     q.gains = estimate->Result();
-    status = BuildPipeline(p, q.gains, *pipe);
+    status = GetPipeline(p, q.gains, static_cast<size_t>(q.outW) * q.outH, pipe);
     if (status != Status::Ok) return status;
-    st.Ready(ChooseRender(*pipe, q.bpp));
+    st.Ready(pipe.get(), ChooseRender(*pipe, q.bpp));
     if (st.direct)
       InPlace::MapRows(st.rowMap.get(), 0, st.ph);
     else

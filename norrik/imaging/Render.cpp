@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace norrik::imaging::detail {
 namespace {
@@ -72,6 +73,58 @@ int FitLinear3(const Pipeline& pipe, LinearForm (&form)[3]) {
   return 0;
 }
 
+// Pieces of 16 pixels: the unit in which a row repeats the last one.
+constexpr size_t kPiece = 16 * 3;
+
+bool SamePiece(const uint8_t* a, const uint8_t* b, size_t len) {
+  if (len != kPiece) return std::memcmp(a, b, len) == 0;
+  uint64_t x[6], y[6];
+  std::memcpy(x, a, kPiece);
+  std::memcpy(y, b, kPiece);
+  return ((x[0] ^ y[0]) | (x[1] ^ y[1]) | (x[2] ^ y[2]) | (x[3] ^ y[3]) | (x[4] ^ y[4]) | (x[5] ^ y[5])) == 0;
+}
+
+// The full matrix over one row. Flat areas (a chart, a drawing, a clipped
+// sky) repeat the row before them in most of their pieces, after decoding
+// too: such a piece takes the last row's results, the others go through
+// the matrix loop in runs. A row where fewer than a quarter of the pieces
+// repeat maps the next 15 rows without looking (a photograph's rows rarely
+// repeat a piece), and then looks again.
+void MapMatrixRow(InPlace& m, uint8_t* row) {
+  const size_t n = static_cast<size_t>(m.width), bytes = n * 3;
+  if (!m.memo) return m.loops->mapMatrix(*m.pipe, nullptr, row, n);
+  if (m.reuseSkip > 0) {
+    --m.reuseSkip;
+    m.haveLast = false;
+    m.loops->mapMatrix(*m.pipe, m.memo.get(), row, n);
+    return;
+  }
+  m.thisIn.assign(row, row + bytes);
+  if (!m.haveLast || m.lastIn.size() != bytes) {
+    m.loops->mapMatrix(*m.pipe, m.memo.get(), row, n);
+  } else {
+    const uint8_t* last = m.lastIn.data();
+    size_t at = 0, reused = 0;
+    while (at < bytes) {
+      const size_t differ = at;
+      while (at < bytes && !SamePiece(row + at, last + at, std::min(kPiece, bytes - at)))
+        at += std::min(kPiece, bytes - at);
+      if (at > differ) m.loops->mapMatrix(*m.pipe, m.memo.get(), row + differ, (at - differ) / 3);
+      const size_t same = at;
+      while (at < bytes && SamePiece(row + at, last + at, std::min(kPiece, bytes - at)))
+        at += std::min(kPiece, bytes - at);
+      if (at > same) {
+        std::memcpy(row + same, m.lastRow + same, at - same);
+        reused += at - same;
+      }
+    }
+    if (reused < bytes / 4) m.reuseSkip = 15;
+  }
+  m.lastIn.swap(m.thisIn);
+  m.lastRow = row;
+  m.haveLast = true;
+}
+
 }  // namespace
 
 // The render loop for this pipeline: colour or grey, matrix or per-channel
@@ -80,22 +133,25 @@ RenderFn ChooseRender(const Pipeline& pipe, int bpp) {
   return detail::Loops().render[bpp == 3 ? 1 : 0][pipe.diagonal ? 1 : 0];
 }
 
-void InPlace::Prepare() {
+void FitLinearForms(Pipeline& pipe) { pipe.linearShift = pipe.diagonal ? FitLinear3(pipe, pipe.linear) : 0; }
+
+void InPlace::Prepare(size_t pixels) {
   diagonal = pipe->diagonal ? ChooseDiagonal(*loops, *pipe) : nullptr;
-  shift = diagonal && loops->mapLinear ? FitLinear3(*pipe, form) : 0;
+  shift = diagonal && loops->mapLinear && pixels >= kLinearPixels ? pipe->linearShift : 0;
+  memo = !pipe->diagonal && pixels >= kMemoPixels ? std::make_unique<MatrixMemo>() : nullptr;
 }
 
 void InPlace::MapRows(void* context, int first, int count) {
-  const InPlace& m = *static_cast<const InPlace*>(context);
+  InPlace& m = *static_cast<InPlace*>(context);
   const int w = m.width;
   for (int y = first; y < first + count; ++y) {
     uint8_t* row = m.rows[y];
     if (m.reverse) m.loops->reverseBytes(row, static_cast<size_t>(w) * 3);
     if (!m.pipe->diagonal)
-      m.loops->mapMatrix(*m.pipe, row, static_cast<size_t>(w));
+      MapMatrixRow(m, row);
     else if (m.diagonal) {
       size_t done = 0;
-      if (m.shift) done = m.loops->mapLinear(m.form, m.shift, row, static_cast<size_t>(w));
+      if (m.shift) done = m.loops->mapLinear(m.pipe->linear, m.shift, row, static_cast<size_t>(w));
       m.diagonal(*m.pipe, row + done * 3, static_cast<size_t>(w) - done);
     }
     // else every table is the identity: the decoded rows are the answer

@@ -5,6 +5,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <vector>
 
 #include "norrik/imaging/PixelLoops.h"
 
@@ -18,6 +20,17 @@ RenderFn ChooseRender(const Pipeline& pipe, int bpp);
 
 using MapFn = void (*)(const Pipeline&, uint8_t*, size_t);
 
+// Fits the pipeline's per-channel tables to linear forms (pipe.linear).
+void FitLinearForms(Pipeline& pipe);
+
+// Pictures from this many pixels on use the linear forms where they fit
+// (fitting costs about as much as mapping this many pixels by table).
+constexpr size_t kLinearPixels = 65536;
+
+// Pictures from this many pixels on map the full matrix through a memo of
+// its results (smaller ones would spend more clearing it than it saves).
+constexpr size_t kMemoPixels = 65536;
+
 // The pipeline applied in place to picture rows that already hold blue,
 // green, red pixels; with reverse set, the rows hold red, green, blue and
 // each row's bytes are reversed first, which moves its pixels to the other
@@ -30,12 +43,20 @@ struct InPlace {
   const detail::PixelLoops* loops = &detail::Loops();
   MapFn diagonal = nullptr;  // the diagonal loop; null: nothing to map
   int shift = 0;             // the vector loop serves all three channels (0: no)
-  LinearForm form[3] = {};   // blue, green, red
+  std::unique_ptr<MatrixMemo> memo = nullptr;  // the full matrix's results (made by Prepare), or null
+  // The full matrix's last row before mapping, and where it was mapped:
+  // the pieces of a row that repeat it take its results (see MapMatrixRow).
+  // The rows of one InPlace stay where they are until the next is mapped.
+  std::vector<uint8_t> lastIn = {}, thisIn = {};
+  const uint8_t* lastRow = nullptr;
+  bool haveLast = false;
+  int reuseSkip = 0;  // rows still to map without looking at the last one
 
-  // Chooses the loops for the pipeline's tables (once they are built).
-  void Prepare();
+  // Chooses the loops for the pipeline's tables (once they are built), for
+  // a picture of about this many pixels.
+  void Prepare(size_t pixels);
 
-  // Maps rows [first, first + count) (context: an InPlace).
+  // Maps rows [first, first + count) (context: an InPlace), in this order.
   static void MapRows(void* context, int first, int count);
 };
 

@@ -460,6 +460,47 @@ Image Photo(int w, int h) {
   return img;
 }
 
+TEST(ImagingColour, EverySettingOfTheTablesTakesItsOwnTables) {
+  // The tables made for one monitor and set of gains are kept for the next
+  // requests with the same settings: a change of any one value the tables
+  // depend on must give other bytes, and the first settings again (after
+  // more other settings than are kept) the first bytes again.
+  const Image photo = Photo(48, 32);
+  Processing base;
+  base.whiteBalanceMode = kWhiteBalanceCustom;
+  base.custom = {1.2, 0.9, 1.4};
+  struct Change {
+    const char* what;
+    void (*apply)(Processing&);
+  };
+  const Change changes[] = {
+      {"red x", [](Processing& p) { p.monitor.redX = 0.62; }},
+      {"red y", [](Processing& p) { p.monitor.redY = 0.34; }},
+      {"green x", [](Processing& p) { p.monitor.greenX = 0.28; }},
+      {"green y", [](Processing& p) { p.monitor.greenY = 0.62; }},
+      {"blue x", [](Processing& p) { p.monitor.blueX = 0.16; }},
+      {"blue y", [](Processing& p) { p.monitor.blueY = 0.07; }},
+      {"gamma", [](Processing& p) { p.monitor.gamma = 2.0; }},
+      {"white", [](Processing& p) { p.monitor.whiteTemp = 9300; }},
+      {"red gain", [](Processing& p) { p.custom.red = 1.3; }},
+      {"green gain", [](Processing& p) { p.custom.green = 1.0; }},
+      {"blue gain", [](Processing& p) { p.custom.blue = 1.5; }},
+  };
+  const std::vector<uint8_t> first = RunProcess(photo, base, 48, 32).bytes;
+  for (const Change& c : changes) {
+    Processing changed = base;
+    c.apply(changed);
+    EXPECT_NE(RunProcess(photo, changed, 48, 32).bytes, first) << c.what;
+    EXPECT_EQ(RunProcess(photo, base, 48, 32).bytes, first) << "after " << c.what;
+  }
+  for (const Change& c : changes) {
+    Processing changed = base;
+    c.apply(changed);
+    RunProcess(photo, changed, 48, 32);
+  }
+  EXPECT_EQ(RunProcess(photo, base, 48, 32).bytes, first) << "after every change";
+}
+
 TEST(ImagingRows, DecodingPathsGiveTheBytesOfProcess) {
   // The streamed decoding folds boxes, resamples and turns in loops of its
   // own, many pixels a step: on a width whose rows end in part steps (204:
@@ -467,8 +508,10 @@ TEST(ImagingRows, DecodingPathsGiveTheBytesOfProcess) {
   // no padding after them (208), for box factors 2 and 4, an uneven shrink,
   // growth, quarter turns of the whole picture (bands of ring rows; with 162
   // rows the last band is a whole one of evenly spaced rows) and grey, each
-  // loop set must give the bytes of Process on the decoded picture.
-  const int sizes[][2] = {{204, 128}, {208, 128}, {208, 162}};
+  // loop set must give the bytes of Process on the decoded picture. From
+  // 64k pixels on (320 x 208) the in-place loops also take linear forms
+  // and the full matrix its memo and the pieces that repeat the row before.
+  const int sizes[][2] = {{204, 128}, {208, 128}, {208, 162}, {320, 208}};
   for (const auto& size : sizes) {
   const int width = size[0], height = size[1];
   const Image photo = Photo(width, height);
