@@ -202,7 +202,12 @@ Status DecodeMapped(const uint8_t* data, size_t size, const Processing& p, int w
     map.reverse = false;  // done while decoding
     map.Prepare(static_cast<size_t>(w) * h);
     // Last decoded first: the rows decoded last are still in the cache.
-    for (int y = h; y-- > 0;) InPlace::MapRows(&map, y, 1);
+    // (Turned a half, the rows lie top-down, and that order walks the
+    // memory backwards: there the plain order measured faster.)
+    if (reverse)
+      InPlace::MapRows(&map, 0, h);
+    else
+      for (int y = h; y-- > 0;) InPlace::MapRows(&map, y, 1);
     return Status::Ok;
   }
   // Gains known before: each batch of rows is mapped while libjpeg's output
