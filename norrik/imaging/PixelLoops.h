@@ -61,6 +61,43 @@ struct MatrixMemo {
   MatrixMemo() { std::memset(entry, 0xFF, sizeof entry); }
 };
 
+// The first pass of a resampling in the form of the vector loop: output
+// values (three an output pixel) eight at a time in 16-bit lanes, each lane
+// the sum of two taps of the source row, at byte o and o + 3 (the second's
+// weight 0 for an output of one tap). A step's eight first taps lie at
+// lanes' offsets from one of two places: lanes below split read the source
+// from a1 on (lane l at a1 + l), the others from a2 on. Its weights, w =
+// 256 wh + wl, are set `weights` of the plan: wh of the first tap, wh of the
+// second, wl of the first, wl of the second, eight lanes each. Steps come
+// three at a time (24 values, 8 outputs) from output 0 on. The outputs
+// after them (a step whose taps lie in more than two places, or past the
+// source row) go two a step with the weights of pairs: for each output of
+// at most two taps, its two weights split into low and high bytes (wl0 wl1
+// three times, 0 0, then wh0 wh1 three times, 0 0), then the plain loop.
+struct ResamplePlan {
+  struct Step {
+    int32_t a1, a2;
+    uint16_t split, weights;
+  };
+  std::vector<Step> steps;
+  std::vector<int16_t> weights;  // 32 a set
+  bool exact = false;            // every wl is 0: no rounding term
+  int outputs = 0;               // the outputs the steps make
+  std::vector<int16_t> pairs;    // 16 an output
+  // The 4:3 shrink: when outputs 3r to 3r + 2 take source pixels 4r to
+  // 4r + 3 with the weights of outputs 0 to 2, whole 1/256 units, runs > 0
+  // such runs from output 0 on are made with those weights held in
+  // registers (wh of the first tap for values 0-7 and 8-15, of the second
+  // tap likewise), in place of the steps.
+  int runs = 0;
+  int16_t runWeights[4][8] = {};
+};
+
+// The plan of a row of width outputs from a source row of srcWidth pixels
+// (taps as for resampleRow); empty where the outputs' taps do not fit it.
+void BuildResamplePlan(const int* first, const int* count, const uint32_t* weights, const size_t* start, int width,
+                       int srcWidth, ResamplePlan& plan);
+
 // One set of loops. Every loop is integer only.
 struct PixelLoops {
   const char* name;
@@ -79,8 +116,10 @@ struct PixelLoops {
   // Three linear forms over the first pixels of n; returns how many it did
   // (null in the plain set).
   size_t (*mapLinear)(const LinearForm (&form)[3], int shift, uint8_t* p, size_t n);
-  // Reverses the order of a row's w 3-byte pixels.
-  void (*reversePixels)(uint8_t* row, int w);
+  // Reverses the order of n bytes in place: a row of red, green, blue
+  // pixels becomes its pixels in the opposite order as blue, green, red (a
+  // half turn's row for the in-place loops).
+  void (*reverseBytes)(uint8_t* p, size_t n);
   // Rows [y0, y0 + count) of a w x h picture of 3-byte pixels (rows[y]
   // each) turned a quarter into bottom-up bitmap rows of stride bytes:
   // rotation 1 puts source (x, y) at bitmap row x, column y; rotation 3 at
@@ -94,18 +133,19 @@ struct PixelLoops {
   // pixel x is the sum of count[x] source pixels from first[x] with the
   // weights at weights + start[x] (in 1/65536, summing to 65536), rounded to
   // 1/256 units: (sum + 128) >> 8, at most 255 * 256.
-  // pairs holds, for each output of at most two taps, its two weights
-  // split into low and high bytes for 16-bit lanes (wl0 wl1 three times, 0
-  // 0, then wh0 wh1 three times, 0 0: w = 256 wh + wl); the vector set reads
-  // it, the plain set does not.
+  // The vector set makes the outputs of plan first (BuildResamplePlan); the
+  // plain set does not read it.
   void (*resampleRow)(const uint8_t* src, const int* first, const int* count, const uint32_t* weights,
-                      const size_t* start, const int16_t* pairs, int width, uint16_t* out);
-  // A row of w red, green, blue pixels as blue, green, red into out (which
-  // may be the row itself).
-  void (*swapRow)(const uint8_t* rgb, uint8_t* out, int w);
+                      const size_t* start, const ResamplePlan& plan, int width, uint16_t* out);
   // The second pass: n values of count rows of the first pass, weighted by
   // w (summing to 65536), to bytes: (sum + 2^23) >> 24, at most 255.
   void (*blendRows)(const uint16_t* const* rows, const uint32_t* w, int count, size_t n, uint8_t* d);
+  // The second pass of two rows a and b when the weights are small: n
+  // values ((a >> down) wa + (b >> down) wb + (1 << (shift - 1))) >> shift,
+  // for callers that know every value of a and b to be a multiple of
+  // 2^down and every sum to stay below 2^16 (null in the plain set).
+  void (*blendSmall)(const uint16_t* a, const uint16_t* b, int wa, int wb, int down, int shift, size_t n,
+                     uint8_t* d);
 };
 
 namespace plain {

@@ -165,8 +165,9 @@ bool CanDecodeInPlace(int width, int height, const Processing& p, int windowWidt
 namespace {
 
 // Decodes blue, green, red rows of w x h pixels into rows[] and applies the
-// pipeline to them there (with reverse, each row's pixels also change ends);
-// q.gains is the estimate in mode 0.
+// pipeline to them there; with reverse, each row's pixels also change ends
+// (decoded as red, green, blue, whose bytes reversed give that); q.gains is
+// the estimate in mode 0.
 Status DecodeMapped(const uint8_t* data, size_t size, const Processing& p, int w, int h, uint8_t* const* rows,
                     bool reverse, Request& q) {
   std::shared_ptr<const Pipeline> pipe;
@@ -174,26 +175,39 @@ Status DecodeMapped(const uint8_t* data, size_t size, const Processing& p, int w
   Status status;
   if (p.whiteBalanceMode == kWhiteBalanceAuto) {
     // The gains depend on the whole picture: decode while sampling the
-    // rows as they come, estimate, then map.
+    // rows as they come (and, for a half turn, reversing each row's bytes
+    // once sampled, while it is still in the cache), estimate, then map.
     struct Sampler {
       WhiteEstimate estimate;
       uint8_t* const* rows;
+      int w;
+      bool reverse;
+      const detail::PixelLoops* loops = &detail::Loops();
       static void Take(void* context, int first, int count) {
         auto& self = *static_cast<Sampler*>(context);
-        for (int y = first; y < first + count; ++y)
+        for (int y = first; y < first + count; ++y) {
           if (self.estimate.Wants(y)) self.estimate.AddRow(self.rows[y]);
+          if (self.reverse) self.loops->reverseBytes(self.rows[y], static_cast<size_t>(self.w) * 3);
+        }
       }
     };
-    auto sampler = std::make_unique<Sampler>(Sampler{WhiteEstimate(w, h, 2, 1, 0), rows});
-    status = detail::DecodeJpegRows(data, size, true, rows, w, h, &Sampler::Take, sampler.get());
+    const WhiteEstimate estimate = reverse ? WhiteEstimate(w, h, 0, 1, 2) : WhiteEstimate(w, h, 2, 1, 0);
+    auto sampler = std::make_unique<Sampler>(Sampler{estimate, rows, w, reverse});
+    status = detail::DecodeJpegRows(data, size, !reverse, rows, w, h, &Sampler::Take, sampler.get());
     if (status != Status::Ok) return status;
     q.gains = sampler->estimate.Result();
     status = GetPipeline(p, q.gains, static_cast<size_t>(w) * h, pipe);
     if (status != Status::Ok) return status;
     map.pipe = pipe.get();
+    map.reverse = false;  // done while decoding
     map.Prepare(static_cast<size_t>(w) * h);
     // Last decoded first: the rows decoded last are still in the cache.
-    for (int y = h; y-- > 0;) InPlace::MapRows(&map, y, 1);
+    // (Turned a half, the rows lie top-down, and that order walks the
+    // memory backwards: there the plain order measured faster.)
+    if (reverse)
+      InPlace::MapRows(&map, 0, h);
+    else
+      for (int y = h; y-- > 0;) InPlace::MapRows(&map, y, 1);
     return Status::Ok;
   }
   // Gains known before: each batch of rows is mapped while libjpeg's output
@@ -202,7 +216,7 @@ Status DecodeMapped(const uint8_t* data, size_t size, const Processing& p, int w
   if (status != Status::Ok) return status;
   map.pipe = pipe.get();
   map.Prepare(static_cast<size_t>(w) * h);
-  return detail::DecodeJpegRows(data, size, true, rows, w, h, &InPlace::MapRows, &map);
+  return detail::DecodeJpegRows(data, size, !reverse, rows, w, h, &InPlace::MapRows, &map);
 }
 
 }  // namespace
@@ -260,25 +274,29 @@ struct Streamed {
 
   // Scaled colour rows upright or turned a half are made straight in their
   // bitmap rows (no copy of the scaled picture is held): sampled there for
-  // the estimate, turned to blue, green, red, and mapped by the in-place
+  // the estimate, in blue, green, red order, and mapped by the in-place
   // loops (the tables that render uses, in vector lanes where they fit) as
   // they come when the gains are known, else all at the end. Other outputs
   // are rendered pixel by pixel from the picture.
   bool direct = false;
+  bool bgr = false;  // decoded as blue, green, red
   std::unique_ptr<InPlace> rowMap;
   std::vector<uint8_t*> outRows;
   void MakeDirect() {
     direct = true;
     outRows.resize(static_cast<size_t>(ph));
     for (int y = 0; y < ph; ++y) outRows[y] = out + q->rowBytes * static_cast<size_t>(p->rotation == 0 ? ph - 1 - y : y);
-    rowMap = std::make_unique<InPlace>(InPlace{pipe, outRows.data(), pw, p->rotation == 2});
+    rowMap = std::make_unique<InPlace>(InPlace{pipe, outRows.data(), pw, false});
   }
   uint8_t* Row(int row) { return direct ? outRows[row] : picture + static_cast<size_t>(row) * pw * 3; }
 
   void Finish(int row) {
     if (estimate && estimate->Wants(row)) estimate->AddRow(Row(row));
     if (direct) {
-      rowMap->loops->swapRow(outRows[row], outRows[row], pw);
+      // Upright rows come as blue, green, red; rows turned a half come as
+      // red, green, blue, and their bytes reversed give blue, green, red
+      // with the pixels at the other end.
+      if (!bgr) rowMap->loops->reverseBytes(outRows[row], static_cast<size_t>(pw) * 3);
       if (render) InPlace::MapRows(rowMap.get(), row, 1);
     }
   }
@@ -384,10 +402,12 @@ Status DecodeQuarter(const uint8_t* data, size_t size, const Processing& p, int 
     uint8_t* out;
     size_t stride;
     int pending = 0;  // the first row not yet turned
-    // libjpeg hands over at most 16 rows a call: they are turned 32 or more
-    // at a time (each bitmap row then gets 96 bytes or more at once, which
-    // measured a fifth faster than 48 and no slower than 192), which the
-    // ring's 64 rows hold with the next call's rows.
+    // libjpeg hands over at most 16 rows a call, not always as many: they
+    // are turned in bands of 32 rows from a multiple of 32 (each bitmap row
+    // then gets 96 bytes at once, which measured a fifth faster than 48 and
+    // no slower than 192), so that a band's rows lie evenly spaced in one
+    // half of the ring, whose 64 rows hold the fewer than 32 rows left and
+    // the next call's rows; the last rows go when the picture ends.
     static void Take(void* context, int first, int count) {
       Band& b = *static_cast<Band*>(context);
       if (b.estimate)
@@ -395,9 +415,10 @@ Status DecodeQuarter(const uint8_t* data, size_t size, const Processing& p, int 
           if (b.estimate->Wants(y)) b.estimate->AddRow(b.rows[y]);
       if (b.map) InPlace::MapRows(b.map, first, count);
       const int end = first + count;
-      if (end - b.pending >= 32 || end == b.h) {
-        detail::Loops().turnBand(b.rows, b.w, b.h, b.pending, end - b.pending, b.rotation, b.out, b.stride);
-        b.pending = end;
+      const int ready = end == b.h ? end : b.pending + (end - b.pending) / 32 * 32;
+      if (ready > b.pending) {
+        detail::Loops().turnBand(b.rows, b.w, b.h, b.pending, ready - b.pending, b.rotation, b.out, b.stride);
+        b.pending = ready;
       }
     }
   };
@@ -477,14 +498,18 @@ Status DecodeStreamed(const uint8_t* data, size_t size, const Processing& p, int
   st.rows = rows.data();
   // The picture to render comes out of the decoding row by row: sampled for
   // the estimate as it comes, or rendered as it comes when the gains are known.
+  // Scaling treats the three channels alike: scaled rows made straight in
+  // their bitmap rows and upright are decoded as blue, green, red already.
+  st.bgr = st.direct && p.rotation == 0;
   std::unique_ptr<WhiteEstimate> estimate;
   if (autoMode) {
-    estimate = std::make_unique<WhiteEstimate>(st.pw, st.ph, 0, 1, 2);
+    estimate = st.bgr ? std::make_unique<WhiteEstimate>(st.pw, st.ph, 2, 1, 0)
+                      : std::make_unique<WhiteEstimate>(st.pw, st.ph, 0, 1, 2);
     st.estimate = estimate.get();
   } else {
     st.Ready(pipe.get(), ChooseRender(*pipe, q.bpp));
   }
-  Status status = detail::DecodeJpegRows(data, size, false, rows.data(), w, h, &Streamed::Rows, &st);
+  Status status = detail::DecodeJpegRows(data, size, st.bgr, rows.data(), w, h, &Streamed::Rows, &st);
   if (status != Status::Ok) return status;
   if (autoMode) {
     q.gains = estimate->Result();

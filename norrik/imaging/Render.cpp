@@ -146,7 +146,7 @@ void InPlace::MapRows(void* context, int first, int count) {
   const int w = m.width;
   for (int y = first; y < first + count; ++y) {
     uint8_t* row = m.rows[y];
-    if (m.reverse) m.loops->reversePixels(row, w);
+    if (m.reverse) m.loops->reverseBytes(row, static_cast<size_t>(w) * 3);
     if (!m.pipe->diagonal)
       MapMatrixRow(m, row);
     else if (m.diagonal) {

@@ -32,8 +32,9 @@ constexpr size_t kLinearPixels = 65536;
 constexpr size_t kMemoPixels = 65536;
 
 // The pipeline applied in place to picture rows that already hold blue,
-// green, red pixels; with reverse set, each row's pixels also change ends
-// (a half turn, with rows stored top-down).
+// green, red pixels; with reverse set, the rows hold red, green, blue and
+// each row's bytes are reversed first, which moves its pixels to the other
+// end as blue, green, red (a half turn, with rows stored top-down).
 struct InPlace {
   const Pipeline* pipe;
   uint8_t* const* rows;

@@ -2,6 +2,7 @@
 // mean of a whole factor, the two-pass resampler's set-up, and Resize.
 #include "norrik/imaging/Resampling.h"
 
+#include <bit>
 #include <new>
 #include <utility>
 
@@ -99,19 +100,28 @@ int BoxFactor(int w, int h, int width, int height) {
 Resampler::Resampler(int srcW, int srcH, int dstW, int dstH) : dstW_(dstW), dstH_(dstH) {
   BuildAxis(srcW, dstW, ax_);
   BuildAxis(srcH, dstH, ay_);
-  // The weights of the outputs of at most two taps along x, in the form
-  // of the vector loop (a single tap has 65536 and 0).
-  pairs_.assign(static_cast<size_t>(dstW) * 16, 0);
-  for (int x = 0; x < dstW; ++x) {
-    if (ax_.count[x] > 2) continue;
-    const uint32_t w0 = ax_.weights[ax_.start[x]], w1 = ax_.count[x] == 2 ? ax_.weights[ax_.start[x] + 1] : 0;
-    int16_t* p = pairs_.data() + static_cast<size_t>(x) * 16;
-    for (int c = 0; c < 3; ++c) {
-      p[2 * c] = static_cast<int16_t>(w0 & 255);
-      p[2 * c + 1] = static_cast<int16_t>(w1 & 255);
-      p[8 + 2 * c] = static_cast<int16_t>(w0 >> 8);
-      p[8 + 2 * c + 1] = static_cast<int16_t>(w1 >> 8);
-    }
+  // The first pass's steps in the form of the vector loop.
+  BuildResamplePlan(ax_.first.data(), ax_.count.data(), ax_.weights.data(), ax_.start.data(), dstW, srcW, plan_);
+  // When every weight along x is a multiple of 2^(8 + down), each first-pass
+  // value (sum + 128) >> 8 is the exact sum / 256, a multiple of 2^down. For
+  // an output row whose weights along y are wa 2^t and wb 2^t, with
+  // e = down + t <= 23, the second pass (wa 2^t A + wb 2^t B + 2^23) >> 24
+  // is then exactly ((A >> down) wa + (B >> down) wb + 2^(23 - e)) >> (24 - e),
+  // which 16-bit lanes hold when its largest sum does (the 4:3 shrink's
+  // weights are 3, 1 and 2, 2 in quarters).
+  int low = 16;
+  for (uint32_t w : ax_.weights) low = std::min(low, std::countr_zero(w | kOne));
+  down_ = low - 8;
+  small_.assign(static_cast<size_t>(dstH), Small{});
+  for (int y = 0; y < dstH && down_ >= 0; ++y) {
+    const int count = ay_.count[y];
+    if (count > 2) continue;
+    const uint32_t* w = ay_.weights.data() + ay_.start[y];
+    const uint32_t wa = w[0], wb = count == 2 ? w[1] : 0;
+    const int t = std::min(std::countr_zero(wa | kOne), std::countr_zero(wb | kOne)), e = down_ + t;
+    if (e > 23) continue;
+    const uint32_t a = wa >> t, b = wb >> t, largest = (a + b) * (65280u >> down_) + (1u << (23 - e));
+    if (largest < 65536) small_[y] = {static_cast<int>(a), static_cast<int>(b), 24 - e};
   }
   int most = 1;
   for (int c : ay_.count) most = std::max(most, c);

@@ -59,13 +59,18 @@ class Resampler {
     const detail::PixelLoops& loops = detail::Loops();
     const int y = fed_++;
     loops.resampleRow(row, ax_.first.data(), ax_.count.data(), ax_.weights.data(), ax_.start.data(),
-                      pairs_.data(), dstW_, Slot(y));
+                      plan_, dstW_, Slot(y));
     const size_t n = static_cast<size_t>(dstW_) * 3;
     while (made_ < dstH_ && ay_.first[made_] + ay_.count[made_] <= fed_) {
       const uint16_t* rows[kMaxTaps];
       const int count = ay_.count[made_];
       const uint32_t* w = ay_.weights.data() + ay_.start[made_];
-      if (count <= kMaxTaps) {
+      const Small& small = small_[made_];
+      if (small.shift && loops.blendSmall) {
+        const uint16_t* a = Slot(ay_.first[made_]);
+        loops.blendSmall(a, count == 2 ? Slot(ay_.first[made_] + 1) : a, small.wa, small.wb, down_, small.shift, n,
+                         rowOut(made_));
+      } else if (count <= kMaxTaps) {
         for (int k = 0; k < count; ++k) rows[k] = Slot(ay_.first[made_] + k);
         loops.blendRows(rows, w, count, n, rowOut(made_));
       } else {
@@ -85,12 +90,19 @@ class Resampler {
 
  private:
   static constexpr int kMaxTaps = 16;
+  // An output row of one or two taps whose sums fit 16-bit lanes in the
+  // form of blendSmall (see the constructor); shift 0: not so.
+  struct Small {
+    int wa = 0, wb = 0, shift = 0;
+  };
+  std::vector<Small> small_;
+  int down_ = 0;
   uint16_t* Slot(int y) { return ring_.data() + static_cast<size_t>(y % ringRows_) * dstW_ * 3; }
   Axis ax_, ay_;
   int dstW_, dstH_;
   int ringRows_ = 2;
   std::vector<uint16_t> ring_;
-  std::vector<int16_t> pairs_;
+  ResamplePlan plan_;
   int fed_ = 0, made_ = 0;
 };
 

@@ -9,6 +9,7 @@ set(NORRIK_IMAGING_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/PixelLoopsVector.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Process.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Render.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ResamplePlan.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Resampling.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Scene.cpp
   ${CMAKE_CURRENT_LIST_DIR}/WhiteEstimate.cpp)

@@ -23,30 +23,38 @@ constexpr size_t kExtraEntries = 10;
 // The quantisation of x to one of n + 1 levels, for x from 0 to 255:
 // k = (255 - x) x n / 255, level n - k and value q = 255 - k x 255 / n. Below
 // 0, down to as far as x can go (see below), the rule gives level 0 and q = 0,
-// as for x = 0.
-struct Step {
-  uint8_t q;
-  uint8_t level;
+// as for x = 0. A cell holds what the diffusion needs of x: the difference
+// d = x - q as 112 d (the share for the right neighbour) and 16 d, and the
+// level times the factor of its channel in the palette index.
+struct Cell {
+  int16_t right, d16;
+  uint16_t index, unused;
 };
-template <int n>
-struct Steps {
-  Step at[256];
-  constexpr Steps() : at() {
-    for (int x = 0; x <= 255; ++x) {
-      const int k = (255 - x) * n / 255;
-      at[x] = {static_cast<uint8_t>(255 - k * 255 / n), static_cast<uint8_t>(n - k)};
+// Cells for x from -256 to 255, at x & 511 (two's complement): a masked
+// index, which keeps every read inside the table whatever x is.
+template <int n, int factor>
+struct Cells {
+  Cell at[512];
+  constexpr Cells() : at() {
+    for (int i = 0; i < 512; ++i) {
+      const int x = i < 256 ? i : i - 512;
+      const int k = (255 - std::max(x, 0)) * n / 255;
+      const int q = 255 - k * 255 / n, d = x - q;
+      at[i] = {static_cast<int16_t>(112 * d), static_cast<int16_t>(16 * d), static_cast<uint16_t>((n - k) * factor), 0};
     }
   }
 };
-template <int n>
-constexpr Steps<n> kSteps{};
+template <int n, int factor>
+constexpr Cells<n, factor> kCells{};
 
 // Error diffusion of one channel over two rows of 16-bit error entries
 // (1/256 units): the current row and the row below. The difference x - q of
 // each pixel goes 7/16 right, 3/16 below left, 5/16 below and 1/16 below
 // right. The share for the right neighbour and the two entries below that are
 // not yet complete are carried in registers, and each entry below is written
-// once, when complete, into a row that starts cleared.
+// once, when complete, into a row that starts cleared. What x gives comes from
+// one table read, so that a pixel waits for the one before it only for an
+// add, a shift, an add and that read.
 //
 // The rule always rounds up (q >= x), so every difference is 0 or negative and
 // x never exceeds 255. Going down, a value in 0..255 lies at most one less than
@@ -56,23 +64,24 @@ constexpr Steps<n> kSteps{};
 // rounds towards minus infinity but the sum of integer differences is already
 // whole). So by induction x never falls below minus that bound, where the
 // rule still gives level 0, and an error entry stays in -(256 x 84)..0, inside
-// 16 bits. Reading the table at x clamped to 0..255 therefore gives exactly the
-// rule's level and q, and would give a level in range for any x.
-template <int n>
+// 16 bits. The cells cover x down to -256, so they give exactly the rule's
+// level and difference.
+template <int n, int factor>
 class Diffusion {
  public:
   Diffusion(int16_t* current, int16_t* below) : current_(current), below_(below) {}
 
-  // The level 0..n of the value of the pixel whose error sits at entry at.
+  // The level 0..n, times factor, of the value of the pixel whose error sits
+  // at entry at.
   int Level(int value, size_t at) {
     const int x = value + ((current_[at] + right_) >> 8);
-    const Step& step = kSteps<n>.at[std::clamp(x, 0, 255)];
-    const int d = x - step.q;
-    right_ = 112 * d;
-    below_[at - 1] = static_cast<int16_t>(belowLeft_ + 48 * d);
-    belowLeft_ = belowHere_ + 80 * d;
-    belowHere_ = 16 * d;
-    return step.level;  // = q x n / 255 for every q of the rule
+    const Cell& cell = kCells<n, factor>.at[x & 511];
+    const int d16 = cell.d16;
+    right_ = cell.right;
+    below_[at - 1] = static_cast<int16_t>(belowLeft_ + 3 * d16);
+    belowLeft_ = belowHere_ + 5 * d16;
+    belowHere_ = d16;
+    return cell.index;
   }
 
   // After the pixel at entry last: the row's error row is cleared for reuse
@@ -100,28 +109,51 @@ std::unique_ptr<int16_t[]> AllocateErrorRows(size_t channels, size_t width) {
   return std::unique_ptr<int16_t[]>(new (std::nothrow) int16_t[2 * channels * (width + kExtraEntries)]());
 }
 
-// Writes each source pixel (its 3 bytes, or its green byte when kBytes is 1)
-// to its place in the turned picture: source (r, c) goes to output index
-// r x W + c (rotation 0), c x H + H - 1 - r (1), N - 1 - (r x W + c) (2) or
-// (W - 1 - c) x H + r (3). Along a source row the output index moves by a
-// fixed step, and from row to row its start moves by another.
+// One pixel of the turned picture: the source's 3 bytes, or its green byte
+// when kBytes is 1. With wide set the 3 bytes move as a 4-byte word: the
+// fourth byte read lies inside the source and the fourth written is the next
+// output pixel's first, written after.
+template <size_t kBytes>
+inline void Put(uint8_t* d, const uint8_t* s, bool wide) {
+  if constexpr (kBytes == 1) {
+    d[0] = s[1];
+  } else if (wide) {
+    uint32_t v;
+    std::memcpy(&v, s, 4);
+    std::memcpy(d, &v, 4);
+  } else {
+    std::memcpy(d, s, 3);
+  }
+}
+
+// Writes the turned picture in order, each pixel from its place in the
+// source: source (r, c) goes to output index r x W + c (rotation 0),
+// c x H + H - 1 - r (1), N - 1 - (r x W + c) (2) or (W - 1 - c) x H + r (3).
+// Output row R of a quarter turn is source column R (rotation 1, read
+// upwards) or W - 1 - R (rotation 3, read downwards). The source's last pixel
+// (the end of the last column) and each output row's last pixel move as 3
+// bytes.
 template <size_t kBytes>
 void Turn(const uint8_t* source, uint8_t* destination, int width, int height, int rotation) {
-  const ptrdiff_t w = width, h = height;
-  ptrdiff_t first = 0, step = 1, rowStep = w;
-  switch (rotation) {
-    case 1: first = h - 1, step = h, rowStep = -1; break;
-    case 2: first = w * h - 1, step = -1, rowStep = -w; break;
-    case 3: first = (w - 1) * h, step = -h, rowStep = 1; break;
-    default: break;
+  const size_t w = static_cast<size_t>(width), h = static_cast<size_t>(height), n = w * h;
+  if (rotation == 0 || rotation == 2) {
+    // The first output pixel of a half turn is the source's last.
+    const ptrdiff_t step = rotation == 0 ? 3 : -3;
+    const uint8_t* s = source + (rotation == 0 ? 0 : 3 * (n - 1));
+    uint8_t* d = destination;
+    Put<kBytes>(d, s, false);
+    for (size_t t = 1; t + 1 < n; ++t) Put<kBytes>(d += kBytes, s += step, true);
+    if (n > 1) Put<kBytes>(d + kBytes, s + step, false);
+    return;
   }
-  const size_t from = kBytes == 1 ? 1 : 0;  // grey takes the green byte
-  for (ptrdiff_t r = 0; r < h; ++r) {
-    const uint8_t* in = source + 3 * r * w;
-    ptrdiff_t to = first + r * rowStep;
-    for (ptrdiff_t c = 0; c < w; ++c, to += step) {
-      for (size_t b = 0; b < kBytes; ++b) destination[to * ptrdiff_t(kBytes) + ptrdiff_t(b)] = in[3 * c + from + b];
-    }
+  const ptrdiff_t step = rotation == 1 ? -3 * static_cast<ptrdiff_t>(w) : 3 * static_cast<ptrdiff_t>(w);
+  for (size_t row = 0; row < w; ++row) {
+    const size_t column = rotation == 1 ? row : w - 1 - row;
+    const uint8_t* s = source + 3 * ((rotation == 1 ? (h - 1) * w : 0) + column);
+    uint8_t* d = destination + row * h * kBytes;
+    const bool wide = column + 1 < w;
+    for (size_t i = 0; i + 1 < h; ++i, s += step, d += kBytes) Put<kBytes>(d, s, wide);
+    Put<kBytes>(d, s, false);
   }
 }
 
@@ -178,9 +210,9 @@ bool DitherRgb(const uint8_t* source, uint8_t* output, int width, int height) {
   // Blue, green and red: two rows each.
   std::unique_ptr<int16_t[]> store = AllocateErrorRows(3, w);
   if (!store) return false;
-  Diffusion<3> blue(store.get(), store.get() + entries);
-  Diffusion<6> green(store.get() + 2 * entries, store.get() + 3 * entries);
-  Diffusion<6> red(store.get() + 4 * entries, store.get() + 5 * entries);
+  Diffusion<3, 49> blue(store.get(), store.get() + entries);
+  Diffusion<6, 7> green(store.get() + 2 * entries, store.get() + 3 * entries);
+  Diffusion<6, 1> red(store.get() + 4 * entries, store.get() + 5 * entries);
 
   const size_t sourceStride = PaddedRowBytes(3 * w), outputStride = PaddedRowBytes(w);
   for (int y = 0; y < height; ++y) {
@@ -191,7 +223,7 @@ bool DitherRgb(const uint8_t* source, uint8_t* output, int width, int height) {
       const int b = blue.Level(in[3 * x], at);
       const int g = green.Level(in[3 * x + 1], at);
       const int r = red.Level(in[3 * x + 2], at);
-      out[x] = static_cast<uint8_t>(49 * b + 7 * g + r);
+      out[x] = static_cast<uint8_t>(b + g + r);  // 49 x blue + 7 x green + red
     }
     blue.NextRow(w - 1 + kMargin, entries);
     green.NextRow(w - 1 + kMargin, entries);
@@ -206,7 +238,7 @@ bool DitherGrey(const uint8_t* source, uint8_t* output, int width, int height) {
   const size_t entries = w + kExtraEntries;
   std::unique_ptr<int16_t[]> store = AllocateErrorRows(1, w);
   if (!store) return false;
-  Diffusion<15> grey(store.get(), store.get() + entries);
+  Diffusion<15, 1> grey(store.get(), store.get() + entries);
 
   const size_t stride = PaddedRowBytes(w);
   for (int y = 0; y < height; ++y) {

@@ -548,6 +548,27 @@ TEST(ImagingRows, DecodingPathsGiveTheBytesOfProcess) {
   UsePlainPixelLoops(false);
 }
 
+TEST(ImagingGeometry, ResamplingLoopSetsAgree) {
+  // The vector set's first pass runs the 4:3 shrink's runs of three
+  // outputs, or steps of eight values whose taps lie in one or two places,
+  // then two outputs a step, then the plain loop, and the second pass blends
+  // rows in 16-bit lanes where the weights allow it; every mix of them must
+  // give the plain set's bytes: the 4:3 shrink of a full row and of one
+  // whose width is not a multiple of 8, shrinks whose steps end early (taps
+  // in three places, three taps), growths.
+  const int sizes[][4] = {{1280, 24, 960, 18}, {212, 40, 159, 30}, {211, 97, 158, 73}, {211, 97, 210, 96},
+                          {211, 97, 53, 24},   {150, 60, 100, 40}, {99, 40, 300, 121}};
+  for (const auto& s : sizes) {
+    const Image photo = Photo(s[0], s[1]);
+    Image plain, vector;
+    UsePlainPixelLoops(true);
+    ASSERT_EQ(Resize(photo, s[2], s[3], plain), Status::Ok);
+    UsePlainPixelLoops(false);
+    ASSERT_EQ(Resize(photo, s[2], s[3], vector), Status::Ok);
+    EXPECT_EQ(vector.rgb, plain.rgb) << s[0] << " x " << s[1] << " to " << s[2] << " x " << s[3];
+  }
+}
+
 TEST(ImagingRows, RecordedChecksumsOfProcessing) {
   // Pins the bytes of Process for every mode, turn and output form, on four
   // monitors and four window sizes (same size, a 2:1 box, an uneven shrink,

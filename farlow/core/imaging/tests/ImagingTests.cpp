@@ -112,6 +112,12 @@ TEST(FarlowImagingRotate, GreyTakesTheGreenByte) {
   EXPECT_EQ(out[59], 0);      // row 0, right end: source (0, 0)
   EXPECT_EQ(out[60 + 59], 1);  // row 1, right end: source (0, 1)
   EXPECT_EQ(out[79 * 60], 79); // last row, left end: source (59, 79)
+  // Every turn: the grey output is the green bytes of the colour one.
+  for (int rotation = 0; rotation < 4; ++rotation) {
+    const Bytes colour = Rotate(80, 60, rotation, source);
+    ASSERT_TRUE(imaging::RotateThumbnail(80, 60, true, rotation, source.data(), out.data()));
+    for (size_t i = 0; i < out.size(); ++i) ASSERT_EQ(out[i], colour[3 * i + 1]) << "rotation " << rotation << " at " << i;
+  }
 }
 
 TEST(FarlowImagingRotate, AcceptedSizesAndRotations) {
