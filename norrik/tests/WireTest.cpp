@@ -301,6 +301,10 @@ TEST_F(Capabilities, OldAndNewEndsGiveTheSamePictures) {
   uint64_t wire[3][2] = {};
   for (int i = 0; i < 3; ++i) {
     const Case& c = cases[i];
+    // Each case from a line the driver knows nothing of, whatever ran before
+    // in this process: the piece size it draws from the port's history would
+    // otherwise change the bytes the cases compare.
+    norrik::ForgetLines();
     norrik::SetOfferedCapabilities(c.offer);
     camera->faults.capabilities = c.camera;
     NrkDriverBlock driver{};
