@@ -14,6 +14,7 @@
 #include <cstring>
 #include <vector>
 
+#include "PairedTiming.h"
 #include "farlow/core/imaging/Imaging.h"
 #include "transfer/Strips.h"
 
@@ -43,17 +44,8 @@ std::vector<uint8_t> MakePicture(int width, int height, int bytes) {
   return p;
 }
 
-double Median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
-}
-
-template <typename F>
-double Millis(F&& f) {
-  const auto t0 = std::chrono::steady_clock::now();
-  f();
-  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
-}
+using bench::Median;
+using bench::Millis;
 
 // Keeps the compiler from dropping work whose bytes nobody reads.
 volatile uint8_t gSink;

@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "PairedTiming.h"
 #include "transfer/Strips.h"
 
 namespace {
@@ -162,17 +163,8 @@ class RecordingReporter : public benchmark::ConsoleReporter {
   std::map<std::string, double> times;
 };
 
-double Median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
-}
-
-template <typename F>
-double Millis(F&& f) {
-  const auto t0 = std::chrono::steady_clock::now();
-  f();
-  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
-}
+using bench::Median;
+using bench::Millis;
 
 // Each round times the memcpy and then the transfer once, so that a change
 // of the machine's load falls on both; the medians of the rounds give the ratio.
