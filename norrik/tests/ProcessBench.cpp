@@ -25,33 +25,13 @@
 #include "norrik/Norrik.h"
 #include "norrik/imaging/Imaging.h"
 #include "norrik/zpt/Zpt.h"
+#include "norrik/zpt/bench/PhotoScene.h"
 #include "norrik/zpt/bench/ReferenceDecode.h"
 
 using namespace norrik;
 
 namespace {
 
-// Smooth warm gradients, fine texture and a few saturated and clipped areas.
-void MakePhotoLike(imaging::Image& img) {
-  const int w = 1280, h = 960;
-  imaging::MakeImage(w, h, img);
-  uint32_t seed = 2026;
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x) {
-      seed = seed * 1664525u + 1013904223u;
-      const int noise = static_cast<int>(seed >> 30) - 2;
-      const int wave = ((x * 7 + y * 3) % 97) - 48;
-      int r = 60 + 170 * x / w + noise + wave / 2;
-      int g = 30 + 140 * y / h + noise / 2 + wave / 3;
-      int b = 20 + 100 * (x + 2 * y) / (w + 2 * h) - noise / 2 + wave / 4;
-      if (x > 900 && x < 1000 && y > 100 && y < 220) r = g = b = 255;
-      if (x < 200 && y > 600) { r = 200; g = 40; b = 150; }
-      uint8_t* p = &img.rgb[(static_cast<size_t>(y) * w + x) * 3];
-      p[0] = static_cast<uint8_t>(std::clamp(r, 0, 255));
-      p[1] = static_cast<uint8_t>(std::clamp(g, 0, 255));
-      p[2] = static_cast<uint8_t>(std::clamp(b, 0, 255));
-    }
-}
 
 bool ReadFile(const char* path, std::vector<uint8_t>& out) {
   FILE* f = std::fopen(path, "rb");
@@ -161,7 +141,7 @@ int main(int argc, char** argv) {
     scenes[1].name = "photograph";
   } else {
     if (argc > 2) std::printf("cannot use %s: the synthetic photograph-like scene instead\n", argv[2]);
-    MakePhotoLike(photo);
+    MakePhotoScene(photo);
     scenes[1].name = "photo-like";
   }
   if (!MakeZpt(photo, scenes[1])) return 1;
