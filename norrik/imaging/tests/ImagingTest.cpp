@@ -511,6 +511,8 @@ TEST(ImagingRows, DecodingPathsGiveTheBytesOfProcess) {
   // loop set must give the bytes of Process on the decoded picture. From
   // 64k pixels on (320 x 208) the in-place loops also take linear forms
   // and the full matrix its memo and the pieces that repeat the row before.
+  // Modes: the automatic balance (tables made after decoding), the full
+  // matrix, and tables known before decoding.
   const int sizes[][2] = {{204, 128}, {208, 128}, {208, 162}, {320, 208}};
   for (const auto& size : sizes) {
   const int width = size[0], height = size[1];
@@ -527,21 +529,29 @@ TEST(ImagingRows, DecodingPathsGiveTheBytesOfProcess) {
     UsePlainPixelLoops(plain);
     for (const auto& win : windows)
       for (int rotation = 0; rotation < 4; ++rotation)
-        for (int mode : {kWhiteBalanceAuto, kWhiteBalanceTungsten})
+        for (int mode : {kWhiteBalanceAuto, kWhiteBalanceTungsten, kWhiteBalanceCustom})
           for (bool colour : {true, false}) {
             Processing p;
             p.whiteBalanceMode = mode;
             p.rotation = rotation;
             p.colour = colour;
             if (mode == kWhiteBalanceTungsten) p.monitor.greenX = 0.28;  // the full matrix
+            p.custom = {1.2, 1.0, 1.4};  // tables known before decoding, green the identity
             const Output want = RunProcess(decoded, p, win.first, win.second, sets);
-            std::vector<uint8_t> got(want.bytes.size(), 0xAB);
-            ASSERT_EQ(DecodeJpegAndProcess(jpeg.data(), jpeg.size(), sets, p, win.first, win.second, got.data(),
-                                           got.size(), 0, nullptr),
-                      Status::Ok);
-            EXPECT_EQ(got, want.bytes) << PixelPathName(ActivePixelPath()) << " loops, window " << win.first << " x "
-                                       << win.second << ", rotation " << rotation << ", mode " << mode
-                                       << (colour ? ", colour" : ", grey");
+            // Rows on 16-byte boundaries are decoded through a ring, rows
+            // that all lie off them (offset 8, rows of a multiple of 16
+            // bytes) where they belong.
+            for (size_t offset : {0, 8}) {
+              std::vector<uint8_t> buffer(want.bytes.size() + 32, 0xAB);
+              uint8_t* got = buffer.data() + (16 - reinterpret_cast<uintptr_t>(buffer.data()) % 16) % 16 + offset;
+              ASSERT_EQ(DecodeJpegAndProcess(jpeg.data(), jpeg.size(), sets, p, win.first, win.second, got,
+                                             want.bytes.size(), 0, nullptr),
+                        Status::Ok);
+              EXPECT_TRUE(std::equal(want.bytes.begin(), want.bytes.end(), got))
+                  << PixelPathName(ActivePixelPath()) << " loops, window " << win.first << " x " << win.second
+                  << ", rotation " << rotation << ", mode " << mode << (colour ? ", colour" : ", grey")
+                  << ", offset " << offset;
+            }
           }
   }
   }
