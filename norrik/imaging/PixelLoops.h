@@ -1,8 +1,9 @@
 // The per-pixel loops of the processing and the tables they read. The
-// loops are compiled twice, into a plain set and a set for processors with
-// SSE2 (on 32-bit x86 the second is built with -msse2 alone), and
-// PixelLoopsFor picks one at run time; everything that computes with
-// floating point (the tables) is built once, so both sets give the same bytes.
+// loops are compiled three times, into a plain set, a set for processors
+// with SSE2 (on 32-bit x86 built with -msse2 alone) and one for those with
+// SSSE3 too, and Loops() picks one at run time; everything that computes
+// with floating point (the tables) is built once, so every set gives the
+// same bytes.
 #pragma once
 
 #include <cstddef>
@@ -158,10 +159,13 @@ extern const PixelLoops kLoops;
 namespace vector {
 extern const PixelLoops kLoops;
 }
+namespace ssse3 {
+extern const PixelLoops kLoops;
+}
 #endif
 
-// The set in use: the vector loops where the processor has SSE2, unless a
-// test or benchmark asked for the plain ones.
+// The set in use: the best the processor can run (SSSE3, SSE2, plain),
+// unless a test or benchmark asked for another.
 const PixelLoops& Loops();
 
 }  // namespace norrik::imaging::detail
