@@ -52,11 +52,31 @@ const char* PixelPathName(PixelPath path) {
 }
 
 namespace detail {
+namespace {
+
+#if defined(NORRIK_HAS_VECTOR_LOOPS)
+// The SSSE3 set as run: its own loops where byte shuffles move pixels (the
+// quarter turns, the reversal), the SSE2 set's for the rest (built for SSSE3
+// too, GCC's 32-bit code of the scaling loops measured slower than their
+// SSE2 build).
+const PixelLoops& Ssse3Loops() {
+  static const PixelLoops loops = [] {
+    PixelLoops mixed = vector::kLoops;
+    mixed.name = ssse3::kLoops.name;
+    mixed.reverseBytes = ssse3::kLoops.reverseBytes;
+    mixed.turnBand = ssse3::kLoops.turnBand;
+    return mixed;
+  }();
+  return loops;
+}
+#endif
+
+}  // namespace
 
 const PixelLoops& Loops() {
 #if defined(NORRIK_HAS_VECTOR_LOOPS)
   switch (ActivePixelPath()) {
-    case PixelPath::Ssse3: return ssse3::kLoops;
+    case PixelPath::Ssse3: return Ssse3Loops();
     case PixelPath::Sse2: return vector::kLoops;
     default: break;
   }
