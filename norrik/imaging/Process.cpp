@@ -439,15 +439,21 @@ struct Streamed {
   }
 };
 
+// The rows of a quarter turn's band: each bitmap row gets 48 bytes a band.
+// Bands of 16 rows in a ring of 32 measured faster than bands of 32 in a
+// ring of 64 (245 KB for 1280 pixels), with both sets of turn loops.
+constexpr int kBand = 16;
+static_assert(kBand >= kDecodeBatch, "a band's ring holds the rows left and one batch");
+
 // A quarter turn of a colour picture of the window's size: rows decoded as
-// blue, green, red into a ring of 64 rows and turned batch by batch into
-// their columns of out, so that no copy of the picture is held. With the
+// blue, green, red into a ring of 2 kBand rows and turned batch by batch
+// into their columns of out, so that no copy of the picture is held. With the
 // gains known before, each batch is mapped in the ring first; in mode 0 the
 // rows are sampled as they come and the turned picture is mapped in place
 // afterwards (the mapping is per pixel: where a pixel stands changes nothing).
 Status DecodeQuarter(const uint8_t* data, size_t size, const Processing& p, int w, int h, Request& q,
                      uint8_t* out) {
-  const DecodeRing ring(w, 64, h);
+  const DecodeRing ring(w, 2 * kBand, h);
   uint8_t* const* rows = ring.rows();
   std::shared_ptr<const Pipeline> pipe;
   const bool autoMode = p.whiteBalanceMode == kWhiteBalanceAuto;
@@ -460,11 +466,10 @@ Status DecodeQuarter(const uint8_t* data, size_t size, const Processing& p, int 
     size_t stride;
     int pending = 0;  // the first row not yet turned
     // libjpeg hands over at most 16 rows a call, not always as many: they
-    // are turned in bands of 32 rows from a multiple of 32 (each bitmap row
-    // then gets 96 bytes at once, which measured a fifth faster than 48 and
-    // no slower than 192), so that a band's rows lie evenly spaced in one
-    // half of the ring, whose 64 rows hold the fewer than 32 rows left and
-    // the next call's rows; the last rows go when the picture ends.
+    // are turned in bands of kBand rows from a multiple of kBand, so that a
+    // band's rows lie evenly spaced in one half of the ring, whose 2 kBand
+    // rows hold the fewer than kBand rows left and the next call's rows; the
+    // last rows go when the picture ends.
     static void Take(void* context, int first, int count) {
       Band& b = *static_cast<Band*>(context);
       if (b.estimate)
@@ -472,7 +477,7 @@ Status DecodeQuarter(const uint8_t* data, size_t size, const Processing& p, int 
           if (b.estimate->Wants(y)) b.estimate->AddRow(b.rows[y]);
       if (b.map) InPlace::MapRows(b.map, first, count);
       const int end = first + count;
-      const int ready = end == b.h ? end : b.pending + (end - b.pending) / 32 * 32;
+      const int ready = end == b.h ? end : b.pending + (end - b.pending) / kBand * kBand;
       if (ready > b.pending) {
         detail::Loops().turnBand(b.rows, b.w, b.h, b.pending, ready - b.pending, b.rotation, b.out, b.stride);
         b.pending = ready;
