@@ -270,8 +270,10 @@ Status DecodeMapped(const uint8_t* data, size_t size, const Processing& p, int w
   if (status != Status::Ok) return status;
   map.pipe = pipe.get();
   map.Prepare(static_cast<size_t>(w) * h);
+  // (The full matrix upright gained nothing from the ring: its own work
+  // hides the misses.)
   if (!reverse && pipe->diagonal && !map.diagonal) return detail::DecodeJpegRows(data, size, true, rows, w, h);
-  if (!RowsGoPastCache(rows, h))
+  if (!RowsGoPastCache(rows, h) || (!reverse && !pipe->diagonal))
     return detail::DecodeJpegRows(data, size, !reverse, rows, w, h, &InPlace::MapRows, &map);
   DecodeRing ring(w, kDecodeBatch, h);
   map.from = ring.rows();
