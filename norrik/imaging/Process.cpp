@@ -530,9 +530,10 @@ Status DecodeStreamed(const uint8_t* data, size_t size, const Processing& p, int
     if (status != Status::Ok) return status;
   }
   const size_t rowLen = static_cast<size_t>(w) * 3;
-  std::unique_ptr<uint8_t[]> decoded, ring, small;
+  std::unique_ptr<uint8_t[]> decoded, small;
+  std::unique_ptr<DecodeRing> ring;
   std::unique_ptr<Resampler> resampler;
-  std::vector<uint8_t*> rows(static_cast<size_t>(h));
+  std::vector<uint8_t*> rows;
   if (resized) {
     st.pw = k ? w / k : winW;
     st.ph = k ? h / k : winH;
@@ -543,9 +544,9 @@ Status DecodeStreamed(const uint8_t* data, size_t size, const Processing& p, int
     // libjpeg writes at most 16 rows a call; the 32 rows of the ring keep
     // the last k - 1 rows of the previous call too (k <= 4 folds from the
     // ring; larger factors add each row to sums as it comes, and so does
-    // the resampler, into rows of its own).
-    ring.reset(new uint8_t[rowLen * 32]);
-    for (int y = 0; y < h; ++y) rows[y] = ring.get() + rowLen * static_cast<size_t>(y % 32);
+    // the resampler, into rows of its own). Its rows lie off the boundaries
+    // on which libjpeg would write them past the cache (DecodeRing).
+    ring = std::make_unique<DecodeRing>(w, 32, h);
     if (k > 4) st.acc.assign(static_cast<size_t>(st.pw) * 3, 0u);
     if (!k) {
       resampler = std::make_unique<Resampler>(w, h, winW, winH);
@@ -554,12 +555,13 @@ Status DecodeStreamed(const uint8_t* data, size_t size, const Processing& p, int
     st.picture = small.get();
   } else {
     decoded.reset(new uint8_t[rowLen * static_cast<size_t>(h)]);
+    rows.resize(static_cast<size_t>(h));
     for (int y = 0; y < h; ++y) rows[y] = decoded.get() + rowLen * static_cast<size_t>(y);
     st.pw = w;
     st.ph = h;
     st.picture = decoded.get();
   }
-  st.rows = rows.data();
+  st.rows = ring ? ring->rows() : rows.data();
   // The picture to render comes out of the decoding row by row: sampled for
   // the estimate as it comes, or rendered as it comes when the gains are known.
   // Scaling treats the three channels alike: scaled rows made straight in
@@ -573,7 +575,7 @@ Status DecodeStreamed(const uint8_t* data, size_t size, const Processing& p, int
   } else {
     st.Ready(pipe.get(), ChooseRender(*pipe, q.bpp));
   }
-  Status status = detail::DecodeJpegRows(data, size, st.bgr, rows.data(), w, h, &Streamed::Rows, &st);
+  Status status = detail::DecodeJpegRows(data, size, st.bgr, st.rows, w, h, &Streamed::Rows, &st);
   if (status != Status::Ok) return status;
   if (autoMode) {
     q.gains = estimate->Result();
