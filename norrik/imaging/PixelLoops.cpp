@@ -1,49 +1,85 @@
-// Choice of the per-pixel loops at run time: the SSE2 set where the
-// processor has SSE2, else the plain set; tests and benchmarks may ask for
-// the plain set on any processor.
+// Choice of the per-pixel loops at run time: the SSSE3 set where the
+// processor has SSSE3, the SSE2 set where it has SSE2, else the plain set;
+// tests and benchmarks may ask for a lesser set on any processor.
 #include "norrik/imaging/Imaging.h"
 #include "norrik/imaging/PixelLoops.h"
 
+#include <algorithm>
 #include <atomic>
 
 namespace norrik::imaging {
 namespace {
 
-std::atomic<bool> gPlainAsked{false};
+// The path asked for (as its number); the best one unless told otherwise.
+std::atomic<int> gAsked{static_cast<int>(PixelPath::Ssse3)};
 
-bool ProcessorHasSse2() {
+PixelPath ProcessorBest() {
 #if defined(NORRIK_HAS_VECTOR_LOOPS)
-#if defined(__x86_64__)
-  return true;  // part of the architecture
-#else
   __builtin_cpu_init();
-  return __builtin_cpu_supports("sse2");
+  if (__builtin_cpu_supports("ssse3")) return PixelPath::Ssse3;
+#if defined(__x86_64__)
+  return PixelPath::Sse2;  // part of the architecture
+#else
+  return __builtin_cpu_supports("sse2") ? PixelPath::Sse2 : PixelPath::Plain;
 #endif
 #else
-  return false;
+  return PixelPath::Plain;
 #endif
 }
 
 }  // namespace
 
 PixelPath BestPixelPath() {
-  static const bool sse2 = ProcessorHasSse2();
-  return sse2 ? PixelPath::Sse2 : PixelPath::Plain;
+  static const PixelPath best = ProcessorBest();
+  return best;
 }
 
 PixelPath ActivePixelPath() {
-  return gPlainAsked.load(std::memory_order_relaxed) ? PixelPath::Plain : BestPixelPath();
+  return static_cast<PixelPath>(
+      std::min(gAsked.load(std::memory_order_relaxed), static_cast<int>(BestPixelPath())));
 }
 
-void UsePlainPixelLoops(bool plain) { gPlainAsked.store(plain, std::memory_order_relaxed); }
+void UsePixelPath(PixelPath path) { gAsked.store(static_cast<int>(path), std::memory_order_relaxed); }
 
-const char* PixelPathName(PixelPath path) { return path == PixelPath::Sse2 ? "sse2" : "plain"; }
+void UsePlainPixelLoops(bool plain) { UsePixelPath(plain ? PixelPath::Plain : PixelPath::Ssse3); }
+
+const char* PixelPathName(PixelPath path) {
+  switch (path) {
+    case PixelPath::Ssse3: return "ssse3";
+    case PixelPath::Sse2: return "sse2";
+    default: return "plain";
+  }
+}
 
 namespace detail {
+namespace {
+
+#if defined(NORRIK_HAS_VECTOR_LOOPS)
+// The SSSE3 set as run: its own loops where byte shuffles move pixels (the
+// quarter turns, the reversal), the SSE2 set's for the rest (built for SSSE3
+// too, GCC's 32-bit code of the scaling loops measured slower than their
+// SSE2 build).
+const PixelLoops& Ssse3Loops() {
+  static const PixelLoops loops = [] {
+    PixelLoops mixed = vector::kLoops;
+    mixed.name = ssse3::kLoops.name;
+    mixed.reverseBytes = ssse3::kLoops.reverseBytes;
+    mixed.turnBand = ssse3::kLoops.turnBand;
+    return mixed;
+  }();
+  return loops;
+}
+#endif
+
+}  // namespace
 
 const PixelLoops& Loops() {
 #if defined(NORRIK_HAS_VECTOR_LOOPS)
-  if (ActivePixelPath() == PixelPath::Sse2) return vector::kLoops;
+  switch (ActivePixelPath()) {
+    case PixelPath::Ssse3: return Ssse3Loops();
+    case PixelPath::Sse2: return vector::kLoops;
+    default: break;
+  }
 #endif
   return plain::kLoops;
 }
