@@ -21,7 +21,7 @@ void AppendFrame(std::vector<uint8_t>& out, uint8_t command, uint8_t flags, uint
   f[4] = sequence;
   byteorder::StoreLe16(f + 5, static_cast<uint16_t>(size));
   f[7] = Crc8(f + 2, 5);
-  for (size_t i = 0; i < size; ++i) f[kHeaderSize + i] = payload[i];
+  if (size > 0) std::memcpy(f + kHeaderSize, payload, size);
   const uint32_t crc = Crc32(f + 2, kHeaderSize - 2 + size);
   uint8_t* t = f + kHeaderSize + size;
   byteorder::StoreLe32(t, crc);

@@ -55,6 +55,8 @@ class FrameReader {
   void Feed(const uint8_t* data, size_t size);
   // Takes the next whole frame; false when none is complete yet.
   bool Next(Frame& out);
+  // True while a whole frame or a damaged one waits to be taken.
+  bool Pending() const { return nextFrame_ < frames_.size() || !damaged_.empty(); }
   // Drops all buffered bytes and queued frames (after a line reset).
   void Reset();
 

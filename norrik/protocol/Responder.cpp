@@ -9,6 +9,7 @@ namespace norrik::proto {
 
 void Responder::Feed(const uint8_t* data, size_t size, std::vector<uint8_t>& out, const Handler& handler) {
   reader_.Feed(data, size);
+  if (!reader_.Pending()) return;  // most pieces only add to a frame still arriving
   reader_.TakeDamaged(damaged_);
   for (const auto& d : damaged_) {
     if (d.flags & kReply) continue;  // not a request
