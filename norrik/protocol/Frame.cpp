@@ -137,8 +137,10 @@ std::vector<FrameReader::Damaged> FrameReader::TakeDamaged() {
 }
 
 void FrameReader::TakeDamaged(std::vector<Damaged>& out) {
-  out.clear();
-  out.swap(damaged_);  // both keep their storage
+  // Copied, not swapped: each vector keeps its own storage, so that a caller
+  // that keeps out allocates only when the list is longer than ever before.
+  out.assign(damaged_.begin(), damaged_.end());
+  damaged_.clear();
 }
 
 }  // namespace norrik::proto

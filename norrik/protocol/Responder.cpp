@@ -56,8 +56,7 @@ void Responder::Feed(const uint8_t* data, size_t size, std::vector<uint8_t>& out
 }
 
 void Responder::Reset() {
-  reader_.Reset();
-  reader_.TakeDamaged();
+  reader_.Reset();  // its damaged frames too
   haveLast_ = false;
   lastReply_.clear();
 }
