@@ -70,22 +70,9 @@ class ByteReader {
   ByteReader(const uint8_t* p, size_t n) : p_(p), n_(n) {}
   explicit ByteReader(const std::vector<uint8_t>& v) : p_(v.data()), n_(v.size()) {}
   uint8_t U8() { return Take(1) ? p_[at_ - 1] : 0; }
-  // Whole values in one step where they fit; at the end, byte by byte, so
-  // that a value cut short gives its first bytes and marks the reader bad.
-  uint16_t U16() {
-    if (Whole(2)) return static_cast<uint16_t>(p_[at_ - 2] | (p_[at_ - 1] << 8));
-    uint16_t lo = U8();
-    return static_cast<uint16_t>(lo | (U8() << 8));
-  }
+  uint16_t U16() { uint16_t lo = U8(); return static_cast<uint16_t>(lo | (U8() << 8)); }
   int16_t I16() { return static_cast<int16_t>(U16()); }
-  uint32_t U32() {
-    if (Whole(4)) {
-      const uint8_t* b = p_ + at_ - 4;
-      return b[0] | (b[1] << 8) | (static_cast<uint32_t>(b[2]) << 16) | (static_cast<uint32_t>(b[3]) << 24);
-    }
-    uint32_t lo = U16();
-    return lo | (static_cast<uint32_t>(U16()) << 16);
-  }
+  uint32_t U32() { uint32_t lo = U16(); return lo | (static_cast<uint32_t>(U16()) << 16); }
   int32_t I32() { return static_cast<int32_t>(U32()); }
   double F64() { uint64_t lo = U32(); uint64_t b = lo | (static_cast<uint64_t>(U32()) << 32); double v; std::memcpy(&v, &b, 8); return v; }
   bool Bytes(void* out, size_t n) {
@@ -95,10 +82,11 @@ class ByteReader {
   }
   // A fixed NUL-padded field of n bytes.
   std::string Text(size_t n) {
-    if (!Take(n)) return std::string();
+    std::string s;
+    if (!Take(n)) return s;
     const char* c = reinterpret_cast<const char*>(p_ + at_ - n);
-    const void* end = std::memchr(c, 0, n);
-    return std::string(c, end ? static_cast<const char*>(end) - c : n);
+    for (size_t i = 0; i < n && c[i]; ++i) s.push_back(c[i]);
+    return s;
   }
   const uint8_t* Rest(size_t& n) const { n = n_ - at_; return p_ + at_; }
   bool ok() const { return ok_; }
@@ -107,12 +95,6 @@ class ByteReader {
  private:
   bool Take(size_t n) {
     if (!ok_ || n > n_ - at_) { ok_ = false; return false; }
-    at_ += n;
-    return true;
-  }
-  // Takes n bytes when all of them are there; otherwise changes nothing.
-  bool Whole(size_t n) {
-    if (!ok_ || n > n_ - at_) return false;
     at_ += n;
     return true;
   }
