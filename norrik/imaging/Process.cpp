@@ -250,6 +250,22 @@ Status DecodeJpegInPlace(const uint8_t* data, size_t size, const WhiteBalanceSet
 
 namespace {
 
+// Rows of rowLen bytes for libjpeg to write and our passes to read right
+// after: each starts 8 bytes past a 16-byte boundary. libjpeg's vector
+// colour conversion writes a row that starts on a 16- or 32-byte boundary
+// with stores that bypass the cache, and the pass that reads it then waits
+// on memory (the 4:3 shrink measured a fifth slower so).
+struct DecodeRows {
+  std::unique_ptr<uint8_t[]> block;
+  uint8_t* first = nullptr;
+  size_t stride = 0;
+  DecodeRows(size_t rowLen, size_t count)
+      : block(new uint8_t[(rowLen + 15) / 16 * 16 * count + 24]), stride((rowLen + 15) / 16 * 16) {
+    first = block.get() + (24 - reinterpret_cast<uintptr_t>(block.get()) % 16) % 16;
+  }
+  uint8_t* Row(size_t i) const { return first + stride * i; }
+};
+
 // Decoding for the requests the in-place path cannot serve (scaling, quarter
 // turns, grey): libjpeg's rows go to a buffer of the picture (never cleared
 // first) or, for a k x k box shrink, to a ring of 32 rows that is folded
@@ -466,7 +482,8 @@ Status DecodeStreamed(const uint8_t* data, size_t size, const Processing& p, int
     if (status != Status::Ok) return status;
   }
   const size_t rowLen = static_cast<size_t>(w) * 3;
-  std::unique_ptr<uint8_t[]> decoded, ring, small;
+  std::unique_ptr<DecodeRows> decoded;
+  std::unique_ptr<uint8_t[]> small;
   std::unique_ptr<Resampler> resampler;
   std::vector<uint8_t*> rows(static_cast<size_t>(h));
   if (resized) {
@@ -480,8 +497,8 @@ Status DecodeStreamed(const uint8_t* data, size_t size, const Processing& p, int
     // the last k - 1 rows of the previous call too (k <= 4 folds from the
     // ring; larger factors add each row to sums as it comes, and so does
     // the resampler, into rows of its own).
-    ring.reset(new uint8_t[rowLen * 32]);
-    for (int y = 0; y < h; ++y) rows[y] = ring.get() + rowLen * static_cast<size_t>(y % 32);
+    decoded = std::make_unique<DecodeRows>(rowLen, 32);
+    for (int y = 0; y < h; ++y) rows[y] = decoded->Row(static_cast<size_t>(y % 32));
     if (k > 4) st.acc.assign(static_cast<size_t>(st.pw) * 3, 0u);
     if (!k) {
       resampler = std::make_unique<Resampler>(w, h, winW, winH);
@@ -489,11 +506,13 @@ Status DecodeStreamed(const uint8_t* data, size_t size, const Processing& p, int
     }
     st.picture = small.get();
   } else {
-    decoded.reset(new uint8_t[rowLen * static_cast<size_t>(h)]);
-    for (int y = 0; y < h; ++y) rows[y] = decoded.get() + rowLen * static_cast<size_t>(y);
+    // The rows of the picture to render, rowLen apart (Render reads them
+    // so); they start off the 16-byte boundary where rowLen allows it.
+    decoded = std::make_unique<DecodeRows>(rowLen * static_cast<size_t>(h), 1);
+    for (int y = 0; y < h; ++y) rows[y] = decoded->first + rowLen * static_cast<size_t>(y);
     st.pw = w;
     st.ph = h;
-    st.picture = decoded.get();
+    st.picture = decoded->first;
   }
   st.rows = rows.data();
   // The picture to render comes out of the decoding row by row: sampled for
@@ -516,8 +535,9 @@ Status DecodeStreamed(const uint8_t* data, size_t size, const Processing& p, int
     status = GetPipeline(p, q.gains, static_cast<size_t>(q.outW) * q.outH, pipe);
     if (status != Status::Ok) return status;
     st.Ready(pipe.get(), ChooseRender(*pipe, q.bpp));
+    // Last made first: the rows made last are still in the cache.
     if (st.direct)
-      InPlace::MapRows(st.rowMap.get(), 0, st.ph);
+      for (int y = st.ph; y-- > 0;) InPlace::MapRows(st.rowMap.get(), y, 1);
     else
       st.RenderUpTo(st.ph);
   }
