@@ -160,15 +160,20 @@ Status DecodeJpegAndProcess(const uint8_t* data, size_t size, const WhiteBalance
                             int windowWidth, int windowHeight, uint8_t* out, size_t outSize, size_t rowBytes,
                             ProcessResult* result = nullptr);
 
-// The per-pixel work runs one of two sets of loops that give the same
-// bytes: plain ones, and ones for processors with SSE2, chosen at run time.
-enum class PixelPath { Plain, Sse2 };
+// The per-pixel work runs one of three sets of loops that give the same
+// bytes: plain ones, ones for processors with SSE2 and ones for processors
+// with SSSE3, chosen at run time (each set runs on the processors of the
+// sets after it).
+enum class PixelPath { Plain, Sse2, Ssse3 };
 PixelPath BestPixelPath();    // what this processor can run
 PixelPath ActivePixelPath();  // what the processing uses now
 const char* PixelPathName(PixelPath path);
 // true: the plain loops from now on, on any processor (for tests and
 // benchmarks); false: the best again.
 void UsePlainPixelLoops(bool plain);
+// The set path from now on, or the best this processor runs if that is
+// less (for tests and benchmarks).
+void UsePixelPath(PixelPath path);
 
 // The gains that mode 0 would use for this picture.
 Factors EstimateWhiteBalance(const Image& src);

@@ -1,6 +1,6 @@
-// Choice of the per-pixel loops at run time: the SSE2 set where the
-// processor has SSE2, else the plain set; tests and benchmarks may ask for
-// the plain set on any processor.
+// Choice of the per-pixel loops at run time: the SSSE3 set where the
+// processor has SSSE3, else the SSE2 set where it has SSE2, else the plain
+// set; tests and benchmarks may ask for a lesser set on any processor.
 #include "norrik/imaging/Imaging.h"
 #include "norrik/imaging/PixelLoops.h"
 
@@ -9,41 +9,56 @@
 namespace norrik::imaging {
 namespace {
 
-std::atomic<bool> gPlainAsked{false};
+// The most a test or benchmark allows (the best: no limit).
+std::atomic<PixelPath> gMost{PixelPath::Ssse3};
 
-bool ProcessorHasSse2() {
+PixelPath ProcessorPath() {
 #if defined(NORRIK_HAS_VECTOR_LOOPS)
-#if defined(__x86_64__)
-  return true;  // part of the architecture
-#else
   __builtin_cpu_init();
-  return __builtin_cpu_supports("sse2");
+  if (__builtin_cpu_supports("ssse3")) return PixelPath::Ssse3;
+#if defined(__x86_64__)
+  return PixelPath::Sse2;  // part of the architecture
+#else
+  return __builtin_cpu_supports("sse2") ? PixelPath::Sse2 : PixelPath::Plain;
 #endif
 #else
-  return false;
+  return PixelPath::Plain;
 #endif
 }
 
 }  // namespace
 
 PixelPath BestPixelPath() {
-  static const bool sse2 = ProcessorHasSse2();
-  return sse2 ? PixelPath::Sse2 : PixelPath::Plain;
+  static const PixelPath best = ProcessorPath();
+  return best;
 }
 
 PixelPath ActivePixelPath() {
-  return gPlainAsked.load(std::memory_order_relaxed) ? PixelPath::Plain : BestPixelPath();
+  const PixelPath most = gMost.load(std::memory_order_relaxed), best = BestPixelPath();
+  return most < best ? most : best;
 }
 
-void UsePlainPixelLoops(bool plain) { gPlainAsked.store(plain, std::memory_order_relaxed); }
+void UsePlainPixelLoops(bool plain) { UsePixelPath(plain ? PixelPath::Plain : PixelPath::Ssse3); }
 
-const char* PixelPathName(PixelPath path) { return path == PixelPath::Sse2 ? "sse2" : "plain"; }
+void UsePixelPath(PixelPath path) { gMost.store(path, std::memory_order_relaxed); }
+
+const char* PixelPathName(PixelPath path) {
+  switch (path) {
+    case PixelPath::Ssse3: return "ssse3";
+    case PixelPath::Sse2: return "sse2";
+    default: return "plain";
+  }
+}
 
 namespace detail {
 
 const PixelLoops& Loops() {
 #if defined(NORRIK_HAS_VECTOR_LOOPS)
-  if (ActivePixelPath() == PixelPath::Sse2) return vector::kLoops;
+  switch (ActivePixelPath()) {
+    case PixelPath::Ssse3: return ssse3::Loops();
+    case PixelPath::Sse2: return vector::kLoops;
+    default: break;
+  }
 #endif
   return plain::kLoops;
 }

@@ -1,8 +1,9 @@
 // The per-pixel loops of the processing and the tables they read. The
 // loops are compiled twice, into a plain set and a set for processors with
-// SSE2 (on 32-bit x86 the second is built with -msse2 alone), and
-// PixelLoopsFor picks one at run time; everything that computes with
-// floating point (the tables) is built once, so both sets give the same bytes.
+// SSE2 (on 32-bit x86 the second is built with -msse2 alone); a third set,
+// for processors with SSSE3, is the SSE2 set with a few loops of its own.
+// Loops() picks one at run time; everything that computes with floating
+// point (the tables) is built once, so every set gives the same bytes.
 #pragma once
 
 #include <cstddef>
@@ -146,6 +147,13 @@ struct PixelLoops {
   // 2^down and every sum to stay below 2^16 (null in the plain set).
   void (*blendSmall)(const uint16_t* a, const uint16_t* b, int wa, int wb, int down, int shift, size_t n,
                      uint8_t* d);
+  // Both passes of the 4:3 shrink at once: four source rows of rowBytes
+  // bytes (3-byte pixels) to three output rows of n values (n / 3 pixels,
+  // n / 3 * 4 <= rowBytes / 3), output x from source pixels 4r + i and
+  // 4r + i + 1 (x = 3r + i) in quarters 3 1, 2 2, 1 3 along both axes:
+  // (sum of the 16 products + 8) >> 4, the bytes of the two passes (null
+  // but in the SSSE3 set).
+  void (*shrinkFourThree)(const uint8_t* const* rows, size_t rowBytes, size_t n, uint8_t* const* out);
 };
 
 namespace plain {
@@ -156,10 +164,13 @@ extern const PixelLoops kLoops;
 namespace vector {
 extern const PixelLoops kLoops;
 }
+namespace ssse3 {
+const PixelLoops& Loops();
+}
 #endif
 
-// The set in use: the vector loops where the processor has SSE2, unless a
-// test or benchmark asked for the plain ones.
+// The set in use: the best the processor runs, unless a test or benchmark
+// asked for a lesser one.
 const PixelLoops& Loops();
 
 }  // namespace norrik::imaging::detail

@@ -460,6 +460,14 @@ Image Photo(int w, int h) {
   return img;
 }
 
+// Every set of per-pixel loops this processor runs, the best first.
+std::vector<PixelPath> PixelPaths() {
+  std::vector<PixelPath> paths;
+  for (PixelPath path : {PixelPath::Ssse3, PixelPath::Sse2, PixelPath::Plain})
+    if (path <= BestPixelPath()) paths.push_back(path);
+  return paths;
+}
+
 TEST(ImagingColour, EverySettingOfTheTablesTakesItsOwnTables) {
   // The tables made for one monitor and set of gains are kept for the next
   // requests with the same settings: a change of any one value the tables
@@ -506,7 +514,8 @@ TEST(ImagingRows, DecodingPathsGiveTheBytesOfProcess) {
   // own, many pixels a step: on a width whose rows end in part steps (204:
   // 12 steps of 16 pixels and 12) and one whose rows end in whole steps with
   // no padding after them (208), for box factors 2 and 4, an uneven shrink,
-  // growth, quarter turns of the whole picture (bands of ring rows; with 162
+  // the 4:3 shrink (four source rows at a time, from the ring), growth,
+  // quarter turns of the whole picture (bands of ring rows; with 162
   // rows the last band is a whole one of evenly spaced rows) and grey, each
   // loop set must give the bytes of Process on the decoded picture. From
   // 64k pixels on (320 x 208) the in-place loops also take linear forms
@@ -523,8 +532,9 @@ TEST(ImagingRows, DecodingPathsGiveTheBytesOfProcess) {
   std::vector<std::pair<int, int>> windows = {{width, height}, {150, 90}, {250, 150}};
   for (int k : {2, 4})
     if (height % k == 0) windows.push_back({width / k, height / k});
-  for (bool plain : {false, true}) {
-    UsePlainPixelLoops(plain);
+  if (width % 4 == 0 && height % 4 == 0) windows.push_back({width / 4 * 3, height / 4 * 3});
+  for (PixelPath path : PixelPaths()) {
+    UsePixelPath(path);
     for (const auto& win : windows)
       for (int rotation = 0; rotation < 4; ++rotation)
         for (int mode : {kWhiteBalanceAuto, kWhiteBalanceTungsten})
@@ -549,24 +559,33 @@ TEST(ImagingRows, DecodingPathsGiveTheBytesOfProcess) {
 }
 
 TEST(ImagingGeometry, ResamplingLoopSetsAgree) {
-  // The vector set's first pass runs the 4:3 shrink's runs of three
+  // The SSE2 set's first pass runs the 4:3 shrink's runs of three
   // outputs, or steps of eight values whose taps lie in one or two places,
   // then two outputs a step, then the plain loop, and the second pass blends
-  // rows in 16-bit lanes where the weights allow it; every mix of them must
-  // give the plain set's bytes: the 4:3 shrink of a full row and of one
-  // whose width is not a multiple of 8, shrinks whose steps end early (taps
-  // in three places, three taps), growths.
-  const int sizes[][4] = {{1280, 24, 960, 18}, {212, 40, 159, 30}, {211, 97, 158, 73}, {211, 97, 210, 96},
-                          {211, 97, 53, 24},   {150, 60, 100, 40}, {99, 40, 300, 121}};
+  // rows in 16-bit lanes where the weights allow it; the SSSE3 set takes
+  // the 4:3 shrink in one pass of whole periods of nine vectors, then single
+  // vectors, then values one by one. Every mix of them must give the plain
+  // set's bytes: the 4:3 shrink of a full row (its last vector by itself),
+  // of one whose width is not a multiple of 8 and of one too short for a
+  // period, shrinks whose steps end early (taps in three places, three
+  // taps), growths, and an axis of 4:3 beside one of another ratio.
+  const int sizes[][4] = {{1280, 24, 960, 18}, {212, 40, 159, 30}, {8, 4, 6, 3},     {211, 97, 158, 73},
+                          {211, 97, 210, 96},  {211, 97, 53, 24},  {150, 60, 100, 40}, {99, 40, 300, 121},
+                          {212, 40, 159, 31}};
   for (const auto& s : sizes) {
     const Image photo = Photo(s[0], s[1]);
-    Image plain, vector;
+    Image plain;
     UsePlainPixelLoops(true);
     ASSERT_EQ(Resize(photo, s[2], s[3], plain), Status::Ok);
-    UsePlainPixelLoops(false);
-    ASSERT_EQ(Resize(photo, s[2], s[3], vector), Status::Ok);
-    EXPECT_EQ(vector.rgb, plain.rgb) << s[0] << " x " << s[1] << " to " << s[2] << " x " << s[3];
+    for (PixelPath path : PixelPaths()) {
+      UsePixelPath(path);
+      Image other;
+      ASSERT_EQ(Resize(photo, s[2], s[3], other), Status::Ok);
+      EXPECT_EQ(other.rgb, plain.rgb) << PixelPathName(path) << " loops, " << s[0] << " x " << s[1] << " to "
+                                      << s[2] << " x " << s[3];
+    }
   }
+  UsePlainPixelLoops(false);
 }
 
 TEST(ImagingRows, RecordedChecksumsOfProcessing) {
@@ -593,14 +612,14 @@ TEST(ImagingRows, RecordedChecksumsOfProcessing) {
       {3, 150, 110, 0x25370ba578f080b3ull}, {3, 75, 55, 0x0b9449434963b687ull},
       {3, 100, 73, 0x1a35928324c43b71ull}, {3, 190, 140, 0x7b3eded3854a706full},
   };
-  // The same bytes from the plain loops and from the processor's own (the
+  // The same bytes from every set of loops the processor runs (the
   // machines the tests run on, x86-64 ones, all have SSE2: a failed
   // detection would leave the 32-bit build on the plain loops).
 #if defined(__i386__) || defined(__x86_64__)
-  EXPECT_EQ(BestPixelPath(), PixelPath::Sse2);
+  EXPECT_GE(BestPixelPath(), PixelPath::Sse2);
 #endif
-  for (bool plain : {false, true}) {
-  UsePlainPixelLoops(plain);
+  for (PixelPath path : PixelPaths()) {
+  UsePixelPath(path);
   for (const Case& c : cases) {
     uint64_t h = 1469598103934665603ull;
     for (int mode = 0; mode <= 5; ++mode)
