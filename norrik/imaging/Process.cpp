@@ -259,8 +259,9 @@ struct DecodeRows {
   std::unique_ptr<uint8_t[]> block;
   uint8_t* first = nullptr;
   size_t stride = 0;
-  DecodeRows(size_t rowLen, size_t count)
-      : block(new uint8_t[(rowLen + 15) / 16 * 16 * count + 24]), stride((rowLen + 15) / 16 * 16) {
+  void Make(size_t rowLen, size_t count) {
+    stride = (rowLen + 15) / 16 * 16;
+    block.reset(new uint8_t[stride * count + 24]);
     first = block.get() + (24 - reinterpret_cast<uintptr_t>(block.get()) % 16) % 16;
   }
   uint8_t* Row(size_t i) const { return first + stride * i; }
@@ -482,7 +483,7 @@ Status DecodeStreamed(const uint8_t* data, size_t size, const Processing& p, int
     if (status != Status::Ok) return status;
   }
   const size_t rowLen = static_cast<size_t>(w) * 3;
-  std::unique_ptr<DecodeRows> decoded;
+  DecodeRows decoded;
   std::unique_ptr<uint8_t[]> small;
   std::unique_ptr<Resampler> resampler;
   std::vector<uint8_t*> rows(static_cast<size_t>(h));
@@ -497,8 +498,8 @@ Status DecodeStreamed(const uint8_t* data, size_t size, const Processing& p, int
     // the last k - 1 rows of the previous call too (k <= 4 folds from the
     // ring; larger factors add each row to sums as it comes, and so does
     // the resampler, into rows of its own).
-    decoded = std::make_unique<DecodeRows>(rowLen, 32);
-    for (int y = 0; y < h; ++y) rows[y] = decoded->Row(static_cast<size_t>(y % 32));
+    decoded.Make(rowLen, 32);
+    for (int y = 0; y < h; ++y) rows[y] = decoded.Row(static_cast<size_t>(y % 32));
     if (k > 4) st.acc.assign(static_cast<size_t>(st.pw) * 3, 0u);
     if (!k) {
       resampler = std::make_unique<Resampler>(w, h, winW, winH);
@@ -508,11 +509,11 @@ Status DecodeStreamed(const uint8_t* data, size_t size, const Processing& p, int
   } else {
     // The rows of the picture to render, rowLen apart (Render reads them
     // so); they start off the 16-byte boundary where rowLen allows it.
-    decoded = std::make_unique<DecodeRows>(rowLen * static_cast<size_t>(h), 1);
-    for (int y = 0; y < h; ++y) rows[y] = decoded->first + rowLen * static_cast<size_t>(y);
+    decoded.Make(rowLen * static_cast<size_t>(h), 1);
+    for (int y = 0; y < h; ++y) rows[y] = decoded.first + rowLen * static_cast<size_t>(y);
     st.pw = w;
     st.ph = h;
-    st.picture = decoded->first;
+    st.picture = decoded.first;
   }
   st.rows = rows.data();
   // The picture to render comes out of the decoding row by row: sampled for
