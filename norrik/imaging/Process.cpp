@@ -406,9 +406,10 @@ struct Streamed {
 Status DecodeQuarter(const uint8_t* data, size_t size, const Processing& p, int w, int h, Request& q,
                      uint8_t* out) {
   const size_t rowLen = static_cast<size_t>(w) * 3;
-  std::unique_ptr<uint8_t[]> ring(new uint8_t[rowLen * 64]);
+  DecodeRows ring;
+  ring.Make(rowLen, 64);
   std::vector<uint8_t*> rows(static_cast<size_t>(h));
-  for (int y = 0; y < h; ++y) rows[y] = ring.get() + rowLen * static_cast<size_t>(y % 64);
+  for (int y = 0; y < h; ++y) rows[y] = ring.Row(static_cast<size_t>(y % 64));
   std::shared_ptr<const Pipeline> pipe;
   const bool autoMode = p.whiteBalanceMode == kWhiteBalanceAuto;
   struct Band {
