@@ -11,6 +11,8 @@
 #endif
 #include <tmmintrin.h>
 
+#include <cstring>
+
 namespace norrik::imaging::detail::ssse3 {
 namespace {
 
@@ -89,6 +91,109 @@ void ShrinkFourThree(const uint8_t* const* rows, size_t rowBytes, size_t n, uint
   }
 }
 
+// The box folds by 2 and 4 as the SSE2 set's (sixteen source pixels of
+// each row a step, the columns' sums in 16-bit lanes and each byte's sum
+// with the K - 1 pixels after it, rounded and packed into 48 lanes), with
+// the outputs' bytes (box g from lane 3 K g on) gathered by byte shuffles
+// instead of moved through memory word by word.
+template <int S>
+inline __m128i LanesFrom(const __m128i* v, int k) {
+  if constexpr (S == 0) return v[k];
+  else if constexpr (S < 8) return _mm_alignr_epi8(v[k + 1], v[k], 2 * S);
+  else if constexpr (S == 8) return v[k + 1];
+  else return _mm_alignr_epi8(v[k + 2], v[k + 1], 2 * (S - 8));
+}
+
+// gather[K / 4][h][t]: the shuffle that takes output bytes 16 h on from
+// packed vector t (a lane of another vector: 0x80, zero).
+struct FoldGathers {
+  alignas(16) int8_t at[2][2][3][16];
+  constexpr FoldGathers() : at() {
+    for (int f = 0; f < 2; ++f) {
+      const int k = f ? 4 : 2, bytes = 3 * 16 / k;
+      for (int h = 0; h < 2; ++h)
+        for (int t = 0; t < 3; ++t)
+          for (int l = 0; l < 16; ++l) {
+            const int i = 16 * h + l, lane = 3 * k * (i / 3) + i % 3;
+            at[f][h][t][l] = static_cast<int8_t>(i < bytes && lane / 16 == t ? lane % 16 : 0x80);
+          }
+    }
+  }
+};
+constexpr FoldGathers kFoldGathers{};
+
+template <int K>
+size_t FoldVector(const uint8_t* const* rows, size_t pixels, uint8_t* d) {
+  constexpr int kOut = 16 / K, kShift = K == 2 ? 2 : 4;
+  const __m128i zero = _mm_setzero_si128(), half = _mm_set1_epi16(K * K / 2);
+  const __m128i* gather = reinterpret_cast<const __m128i*>(kFoldGathers.at[K / 4]);
+  size_t x = 0;
+  for (; x + kOut <= pixels; x += kOut) {
+    const size_t at = x * K * 3;
+    __m128i v[8];
+#pragma GCC unroll 8
+    for (int q = 0; q < 3; ++q) {
+      __m128i lo = zero, hi = zero;
+#pragma GCC unroll 8
+      for (int j = 0; j < K; ++j) {
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rows[j] + at + 16 * q));
+        lo = _mm_add_epi16(lo, _mm_unpacklo_epi8(b, zero));
+        hi = _mm_add_epi16(hi, _mm_unpackhi_epi8(b, zero));
+      }
+      v[2 * q] = lo;
+      v[2 * q + 1] = hi;
+    }
+    v[6] = v[7] = zero;
+    __m128i r[6];
+#pragma GCC unroll 8
+    for (int k = 0; k < 6; ++k) {
+      __m128i w = _mm_add_epi16(LanesFrom<0>(v, k), LanesFrom<3>(v, k));
+      if constexpr (K == 4) w = _mm_add_epi16(w, _mm_add_epi16(LanesFrom<6>(v, k), LanesFrom<9>(v, k)));
+      r[k] = _mm_srli_epi16(_mm_add_epi16(w, half), kShift);
+    }
+    const __m128i p0 = _mm_packus_epi16(r[0], r[1]), p1 = _mm_packus_epi16(r[2], r[3]);
+    const __m128i p2 = _mm_packus_epi16(r[4], r[5]);
+    auto part = [&](int h) {
+      return _mm_or_si128(_mm_or_si128(_mm_shuffle_epi8(p0, gather[3 * h]), _mm_shuffle_epi8(p1, gather[3 * h + 1])),
+                          _mm_shuffle_epi8(p2, gather[3 * h + 2]));
+    };
+    uint8_t* o = d + x * 3;
+    const __m128i first = part(0);
+    if constexpr (K == 2) {
+      // 24 bytes: 16 and 8.
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(o), first);
+      _mm_storel_epi64(reinterpret_cast<__m128i*>(o + 16), part(1));
+    } else {
+      // 12 bytes: 8 and 4.
+      _mm_storel_epi64(reinterpret_cast<__m128i*>(o), first);
+      const uint32_t last = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_srli_si128(first, 8)));
+      std::memcpy(o + 8, &last, 4);
+    }
+  }
+  return x;
+}
+
+template <int K>
+void FoldK(const uint8_t* const* rows, size_t pixels, uint8_t* d) {
+  constexpr uint32_t area = K * K, half = area / 2;
+  const size_t done = FoldVector<K>(rows, pixels, d), n = pixels * 3;
+  for (size_t o = done * 3, i = done * 3 * K; o < n; o += 3, i += 3 * K)
+    for (int c = 0; c < 3; ++c) {
+      uint32_t sum = 0;
+      for (int j = 0; j < K; ++j)
+        for (int t = 0; t < K; ++t) sum += rows[j][i + 3 * t + c];
+      d[o + c] = static_cast<uint8_t>((sum + half) / area);
+    }
+}
+
+void FoldBox(const uint8_t* const* rows, int k, size_t pixels, uint8_t* d) {
+  switch (k) {
+    case 2: FoldK<2>(rows, pixels, d); break;
+    case 4: FoldK<4>(rows, pixels, d); break;
+    default: vector::kLoops.foldBox(rows, k, pixels, d); break;
+  }
+}
+
 }  // namespace
 
 const PixelLoops& Loops() {
@@ -96,6 +201,7 @@ const PixelLoops& Loops() {
     PixelLoops set = vector::kLoops;
     set.name = "ssse3";
     set.shrinkFourThree = ShrinkFourThree;
+    set.foldBox = FoldBox;
     return set;
   }();
   return loops;
