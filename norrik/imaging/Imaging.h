@@ -162,18 +162,16 @@ Status DecodeJpegAndProcess(const uint8_t* data, size_t size, const WhiteBalance
 
 // The per-pixel work runs one of three sets of loops that give the same
 // bytes: plain ones, ones for processors with SSE2 and ones for processors
-// with SSSE3, chosen at run time (each set runs on the processors of the
-// sets after it).
+// with SSSE3 too, chosen at run time; each path can run those before it.
 enum class PixelPath { Plain, Sse2, Ssse3 };
 PixelPath BestPixelPath();    // what this processor can run
 PixelPath ActivePixelPath();  // what the processing uses now
 const char* PixelPathName(PixelPath path);
-// true: the plain loops from now on, on any processor (for tests and
-// benchmarks); false: the best again.
-void UsePlainPixelLoops(bool plain);
-// The set path from now on, or the best this processor runs if that is
-// less (for tests and benchmarks).
+// The loops of this path from now on, or of the best this processor can run
+// where it cannot run them (for tests and benchmarks).
 void UsePixelPath(PixelPath path);
+// true: UsePixelPath(PixelPath::Plain); false: the best again.
+void UsePlainPixelLoops(bool plain);
 
 // The gains that mode 0 would use for this picture.
 Factors EstimateWhiteBalance(const Image& src);

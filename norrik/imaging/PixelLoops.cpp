@@ -1,18 +1,19 @@
 // Choice of the per-pixel loops at run time: the SSSE3 set where the
-// processor has SSSE3, else the SSE2 set where it has SSE2, else the plain
-// set; tests and benchmarks may ask for a lesser set on any processor.
+// processor has SSSE3, the SSE2 set where it has SSE2, else the plain set;
+// tests and benchmarks may ask for a lesser set on any processor.
 #include "norrik/imaging/Imaging.h"
 #include "norrik/imaging/PixelLoops.h"
 
+#include <algorithm>
 #include <atomic>
 
 namespace norrik::imaging {
 namespace {
 
-// The most a test or benchmark allows (the best: no limit).
-std::atomic<PixelPath> gMost{PixelPath::Ssse3};
+// The path asked for (as its number); the best one unless told otherwise.
+std::atomic<int> gAsked{static_cast<int>(PixelPath::Ssse3)};
 
-PixelPath ProcessorPath() {
+PixelPath ProcessorBest() {
 #if defined(NORRIK_HAS_VECTOR_LOOPS)
   __builtin_cpu_init();
   if (__builtin_cpu_supports("ssse3")) return PixelPath::Ssse3;
@@ -29,18 +30,18 @@ PixelPath ProcessorPath() {
 }  // namespace
 
 PixelPath BestPixelPath() {
-  static const PixelPath best = ProcessorPath();
+  static const PixelPath best = ProcessorBest();
   return best;
 }
 
 PixelPath ActivePixelPath() {
-  const PixelPath most = gMost.load(std::memory_order_relaxed), best = BestPixelPath();
-  return most < best ? most : best;
+  return static_cast<PixelPath>(
+      std::min(gAsked.load(std::memory_order_relaxed), static_cast<int>(BestPixelPath())));
 }
 
-void UsePlainPixelLoops(bool plain) { UsePixelPath(plain ? PixelPath::Plain : PixelPath::Ssse3); }
+void UsePixelPath(PixelPath path) { gAsked.store(static_cast<int>(path), std::memory_order_relaxed); }
 
-void UsePixelPath(PixelPath path) { gMost.store(path, std::memory_order_relaxed); }
+void UsePlainPixelLoops(bool plain) { UsePixelPath(plain ? PixelPath::Plain : PixelPath::Ssse3); }
 
 const char* PixelPathName(PixelPath path) {
   switch (path) {
@@ -51,11 +52,34 @@ const char* PixelPathName(PixelPath path) {
 }
 
 namespace detail {
+namespace {
+
+#if defined(NORRIK_HAS_VECTOR_LOOPS)
+// The SSSE3 set as run: its own loops where byte shuffles move pixels (the
+// quarter turns, the reversal, the box folds' outputs, the 4:3 shrink in
+// one pass), the SSE2 set's for the rest (built for SSSE3
+// too, GCC's 32-bit code of the scaling loops measured slower than their
+// SSE2 build).
+const PixelLoops& Ssse3Loops() {
+  static const PixelLoops loops = [] {
+    PixelLoops mixed = vector::kLoops;
+    mixed.name = ssse3::kLoops.name;
+    mixed.reverseBytes = ssse3::kLoops.reverseBytes;
+    mixed.turnBand = ssse3::kLoops.turnBand;
+    mixed.foldBox = ssse3::kLoops.foldBox;
+    mixed.shrinkFourThree = ssse3::kLoops.shrinkFourThree;
+    return mixed;
+  }();
+  return loops;
+}
+#endif
+
+}  // namespace
 
 const PixelLoops& Loops() {
 #if defined(NORRIK_HAS_VECTOR_LOOPS)
   switch (ActivePixelPath()) {
-    case PixelPath::Ssse3: return ssse3::Loops();
+    case PixelPath::Ssse3: return Ssse3Loops();
     case PixelPath::Sse2: return vector::kLoops;
     default: break;
   }

@@ -17,6 +17,13 @@
 namespace norrik::imaging {
 namespace {
 
+// Every path of loops this processor can run, the plain one first.
+std::vector<PixelPath> Paths() {
+  std::vector<PixelPath> paths;
+  for (int path = 0; path <= static_cast<int>(BestPixelPath()); ++path) paths.push_back(static_cast<PixelPath>(path));
+  return paths;
+}
+
 Image Solid(int w, int h, uint8_t r, uint8_t g, uint8_t b) {
   Image img;
   EXPECT_EQ(MakeImage(w, h, img), Status::Ok);
@@ -460,14 +467,6 @@ Image Photo(int w, int h) {
   return img;
 }
 
-// Every set of per-pixel loops this processor runs, the best first.
-std::vector<PixelPath> PixelPaths() {
-  std::vector<PixelPath> paths;
-  for (PixelPath path : {PixelPath::Ssse3, PixelPath::Sse2, PixelPath::Plain})
-    if (path <= BestPixelPath()) paths.push_back(path);
-  return paths;
-}
-
 TEST(ImagingColour, EverySettingOfTheTablesTakesItsOwnTables) {
   // The tables made for one monitor and set of gains are kept for the next
   // requests with the same settings: a change of any one value the tables
@@ -520,6 +519,8 @@ TEST(ImagingRows, DecodingPathsGiveTheBytesOfProcess) {
   // loop set must give the bytes of Process on the decoded picture. From
   // 64k pixels on (320 x 208) the in-place loops also take linear forms
   // and the full matrix its memo and the pieces that repeat the row before.
+  // Modes: the automatic balance (tables made after decoding), the full
+  // matrix, and tables known before decoding.
   const int sizes[][2] = {{204, 128}, {208, 128}, {208, 162}, {320, 208}};
   for (const auto& size : sizes) {
   const int width = size[0], height = size[1];
@@ -533,25 +534,33 @@ TEST(ImagingRows, DecodingPathsGiveTheBytesOfProcess) {
   for (int k : {2, 4})
     if (height % k == 0) windows.push_back({width / k, height / k});
   if (width % 4 == 0 && height % 4 == 0) windows.push_back({width / 4 * 3, height / 4 * 3});
-  for (PixelPath path : PixelPaths()) {
+  for (PixelPath path : Paths()) {
     UsePixelPath(path);
     for (const auto& win : windows)
       for (int rotation = 0; rotation < 4; ++rotation)
-        for (int mode : {kWhiteBalanceAuto, kWhiteBalanceTungsten})
+        for (int mode : {kWhiteBalanceAuto, kWhiteBalanceTungsten, kWhiteBalanceCustom})
           for (bool colour : {true, false}) {
             Processing p;
             p.whiteBalanceMode = mode;
             p.rotation = rotation;
             p.colour = colour;
             if (mode == kWhiteBalanceTungsten) p.monitor.greenX = 0.28;  // the full matrix
+            p.custom = {1.2, 1.0, 1.4};  // tables known before decoding, green the identity
             const Output want = RunProcess(decoded, p, win.first, win.second, sets);
-            std::vector<uint8_t> got(want.bytes.size(), 0xAB);
-            ASSERT_EQ(DecodeJpegAndProcess(jpeg.data(), jpeg.size(), sets, p, win.first, win.second, got.data(),
-                                           got.size(), 0, nullptr),
-                      Status::Ok);
-            EXPECT_EQ(got, want.bytes) << PixelPathName(ActivePixelPath()) << " loops, window " << win.first << " x "
-                                       << win.second << ", rotation " << rotation << ", mode " << mode
-                                       << (colour ? ", colour" : ", grey");
+            // Rows on 16-byte boundaries are decoded through a ring, rows
+            // that all lie off them (offset 8, rows of a multiple of 16
+            // bytes) where they belong.
+            for (size_t offset : {0, 8}) {
+              std::vector<uint8_t> buffer(want.bytes.size() + 32, 0xAB);
+              uint8_t* got = buffer.data() + (16 - reinterpret_cast<uintptr_t>(buffer.data()) % 16) % 16 + offset;
+              ASSERT_EQ(DecodeJpegAndProcess(jpeg.data(), jpeg.size(), sets, p, win.first, win.second, got,
+                                             want.bytes.size(), 0, nullptr),
+                        Status::Ok);
+              EXPECT_TRUE(std::equal(want.bytes.begin(), want.bytes.end(), got))
+                  << PixelPathName(ActivePixelPath()) << " loops, window " << win.first << " x " << win.second
+                  << ", rotation " << rotation << ", mode " << mode << (colour ? ", colour" : ", grey")
+                  << ", offset " << offset;
+            }
           }
   }
   }
@@ -574,18 +583,17 @@ TEST(ImagingGeometry, ResamplingLoopSetsAgree) {
                           {212, 40, 159, 31}};
   for (const auto& s : sizes) {
     const Image photo = Photo(s[0], s[1]);
-    Image plain;
-    UsePlainPixelLoops(true);
+    Image plain, other;
+    UsePixelPath(PixelPath::Plain);
     ASSERT_EQ(Resize(photo, s[2], s[3], plain), Status::Ok);
-    for (PixelPath path : PixelPaths()) {
+    for (PixelPath path : Paths()) {
       UsePixelPath(path);
-      Image other;
       ASSERT_EQ(Resize(photo, s[2], s[3], other), Status::Ok);
       EXPECT_EQ(other.rgb, plain.rgb) << PixelPathName(path) << " loops, " << s[0] << " x " << s[1] << " to "
                                       << s[2] << " x " << s[3];
     }
+    UsePlainPixelLoops(false);
   }
-  UsePlainPixelLoops(false);
 }
 
 TEST(ImagingRows, RecordedChecksumsOfProcessing) {
@@ -612,13 +620,13 @@ TEST(ImagingRows, RecordedChecksumsOfProcessing) {
       {3, 150, 110, 0x25370ba578f080b3ull}, {3, 75, 55, 0x0b9449434963b687ull},
       {3, 100, 73, 0x1a35928324c43b71ull}, {3, 190, 140, 0x7b3eded3854a706full},
   };
-  // The same bytes from every set of loops the processor runs (the
+  // The same bytes from every set of loops the processor can run (the
   // machines the tests run on, x86-64 ones, all have SSE2: a failed
   // detection would leave the 32-bit build on the plain loops).
 #if defined(__i386__) || defined(__x86_64__)
-  EXPECT_GE(BestPixelPath(), PixelPath::Sse2);
+  EXPECT_GE(static_cast<int>(BestPixelPath()), static_cast<int>(PixelPath::Sse2));
 #endif
-  for (PixelPath path : PixelPaths()) {
+  for (PixelPath path : Paths()) {
   UsePixelPath(path);
   for (const Case& c : cases) {
     uint64_t h = 1469598103934665603ull;
