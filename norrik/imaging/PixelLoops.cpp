@@ -1,49 +1,72 @@
-// Choice of the per-pixel loops at run time: the SSE2 set where the
-// processor has SSE2, else the plain set; tests and benchmarks may ask for
-// the plain set on any processor.
+// Choice of the per-pixel loops at run time: the SSE4.1 set where the
+// processor has SSE4.1 (and SSSE3), else the SSE2 set where it has SSE2,
+// else the plain set; tests and benchmarks may ask for a lesser set on any
+// processor.
 #include "norrik/imaging/Imaging.h"
 #include "norrik/imaging/PixelLoops.h"
 
+#include <algorithm>
 #include <atomic>
 
 namespace norrik::imaging {
 namespace {
 
-std::atomic<bool> gPlainAsked{false};
+std::atomic<int> gLimit{static_cast<int>(PixelPath::Sse41)};
 
-bool ProcessorHasSse2() {
+PixelPath ProcessorPath() {
 #if defined(NORRIK_HAS_VECTOR_LOOPS)
-#if defined(__x86_64__)
-  return true;  // part of the architecture
-#else
   __builtin_cpu_init();
-  return __builtin_cpu_supports("sse2");
+  if (__builtin_cpu_supports("sse4.1") && __builtin_cpu_supports("ssse3")) return PixelPath::Sse41;
+#if defined(__x86_64__)
+  return PixelPath::Sse2;  // part of the architecture
+#else
+  return __builtin_cpu_supports("sse2") ? PixelPath::Sse2 : PixelPath::Plain;
 #endif
 #else
-  return false;
+  return PixelPath::Plain;
 #endif
 }
 
 }  // namespace
 
 PixelPath BestPixelPath() {
-  static const bool sse2 = ProcessorHasSse2();
-  return sse2 ? PixelPath::Sse2 : PixelPath::Plain;
+  static const PixelPath best = ProcessorPath();
+  return best;
 }
 
 PixelPath ActivePixelPath() {
-  return gPlainAsked.load(std::memory_order_relaxed) ? PixelPath::Plain : BestPixelPath();
+  return static_cast<PixelPath>(
+      std::min(gLimit.load(std::memory_order_relaxed), static_cast<int>(BestPixelPath())));
 }
 
-void UsePlainPixelLoops(bool plain) { gPlainAsked.store(plain, std::memory_order_relaxed); }
+void UsePlainPixelLoops(bool plain) { LimitPixelPath(plain ? PixelPath::Plain : PixelPath::Sse41); }
 
-const char* PixelPathName(PixelPath path) { return path == PixelPath::Sse2 ? "sse2" : "plain"; }
+void LimitPixelPath(PixelPath most) { gLimit.store(static_cast<int>(most), std::memory_order_relaxed); }
+
+const char* PixelPathName(PixelPath path) {
+  switch (path) {
+    case PixelPath::Sse41: return "sse4.1";
+    case PixelPath::Sse2: return "sse2";
+    default: return "plain";
+  }
+}
 
 namespace detail {
 
 const PixelLoops& Loops() {
 #if defined(NORRIK_HAS_VECTOR_LOOPS)
-  if (ActivePixelPath() == PixelPath::Sse2) return vector::kLoops;
+  // The SSE4.1 set differs from the SSE2 one in its full matrix alone.
+  static const PixelLoops sse41Set = [] {
+    PixelLoops set = vector::kLoops;
+    set.name = sse41::kLoops.name;
+    set.mapMatrix = sse41::kLoops.mapMatrix;
+    return set;
+  }();
+  switch (ActivePixelPath()) {
+    case PixelPath::Sse41: return sse41Set;
+    case PixelPath::Sse2: return vector::kLoops;
+    default: break;
+  }
 #endif
   return plain::kLoops;
 }

@@ -1,8 +1,9 @@
 // The per-pixel loops of the processing and the tables they read. The
-// loops are compiled twice, into a plain set and a set for processors with
-// SSE2 (on 32-bit x86 the second is built with -msse2 alone), and
-// PixelLoopsFor picks one at run time; everything that computes with
-// floating point (the tables) is built once, so both sets give the same bytes.
+// loops are compiled three times, into a plain set, a set for processors
+// with SSE2 (on 32-bit x86 built with -msse2 alone) and one for processors
+// with SSE4.1 as well, and Loops() picks one at run time; everything that
+// computes with floating point (the tables) is built once, so every set
+// gives the same bytes.
 #pragma once
 
 #include <cstddef>
@@ -51,14 +52,18 @@ struct Pipeline {
 // colour that comes again (a flat area, and the few tens of thousands of
 // colours a decoded picture mostly repeats) takes its result from here
 // instead of six table reads. Direct-mapped: entry = key | result << 32,
-// both blue | green << 8 | red << 16; an empty entry's key (all ones)
-// matches no pixel. Pixels that mostly miss turn it off for a while.
+// both blue | green << 8 | red << 16, at Slot(key); an empty entry's key
+// (all ones) matches no pixel. Pixels that mostly miss turn it off for a
+// while.
 struct MatrixMemo {
-  static constexpr int kBits = 12;  // 32 KB: stays in the first-level cache
+  static constexpr int kBits = 14;  // 128 KB: the vector loops' lookups do not wait on it
   uint64_t entry[1 << kBits];
   size_t seen = 0, missed = 0;  // pixels through the memo since the last judgement, and its misses
   size_t bypass = 0;            // pixels still to map without it
   MatrixMemo() { std::memset(entry, 0xFF, sizeof entry); }
+  // Blue and the low bits of green, folded with the rest: the vector loops
+  // compute it in 32-bit lanes with a shift and an exclusive or.
+  static uint32_t Slot(uint32_t key) { return (key ^ (key >> 12)) & ((1u << kBits) - 1); }
 };
 
 // The first pass of a resampling in the form of the vector loop: output
@@ -156,10 +161,16 @@ extern const PixelLoops kLoops;
 namespace vector {
 extern const PixelLoops kLoops;
 }
+// The same source built for SSE4.1; the set of that name takes only its
+// full matrix (whose memo lookups shuffle bytes) and the SSE2 set's other
+// loops.
+namespace sse41 {
+extern const PixelLoops kLoops;
+}
 #endif
 
-// The set in use: the vector loops where the processor has SSE2, unless a
-// test or benchmark asked for the plain ones.
+// The set in use: the best the processor has, unless a test or benchmark
+// asked for a lesser one.
 const PixelLoops& Loops();
 
 }  // namespace norrik::imaging::detail

@@ -6,6 +6,7 @@ set(NORRIK_IMAGING_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/Jpeg.cpp
   ${CMAKE_CURRENT_LIST_DIR}/PixelLoops.cpp
   ${CMAKE_CURRENT_LIST_DIR}/PixelLoopsPlain.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/PixelLoopsSse41.cpp
   ${CMAKE_CURRENT_LIST_DIR}/PixelLoopsVector.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Process.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Render.cpp
@@ -18,7 +19,13 @@ set(NORRIK_IMAGING_SOURCES
 # Windows caller keeps the stack aligned to 4 bytes only: the loops realign
 # it where they keep vectors there. -O3 lets GCC put the plain C++ loops of
 # the set (box means, resampling) in vector lanes too.
+# The SSE4.1 loops likewise, on both x86 architectures.
 if(CMAKE_SYSTEM_PROCESSOR MATCHES "^(x86|i[3-6]86|X86)$")
   set_source_files_properties(${CMAKE_CURRENT_LIST_DIR}/PixelLoopsVector.cpp PROPERTIES
     COMPILE_OPTIONS "-msse2;-mstackrealign;-O3")
+  set_source_files_properties(${CMAKE_CURRENT_LIST_DIR}/PixelLoopsSse41.cpp PROPERTIES
+    COMPILE_OPTIONS "-msse4.1;-mstackrealign;-O3")
+elseif(CMAKE_SYSTEM_PROCESSOR MATCHES "^(x86_64|AMD64|amd64)$")
+  set_source_files_properties(${CMAKE_CURRENT_LIST_DIR}/PixelLoopsSse41.cpp PROPERTIES
+    COMPILE_OPTIONS "-msse4.1")
 endif()

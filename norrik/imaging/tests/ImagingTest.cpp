@@ -441,6 +441,14 @@ TEST(ImagingJpeg, DamagedAndUnsupportedStreamsAreRefused) {
 // texture of integer noise and a few saturated and clipped patches, so that
 // every channel's table and every clamp is exercised. Integer arithmetic
 // only: both build trees make the same bytes.
+// Every set of per-pixel loops this processor runs, the best first.
+std::vector<PixelPath> PathsHere() {
+  std::vector<PixelPath> paths;
+  for (PixelPath path : {PixelPath::Sse41, PixelPath::Sse2, PixelPath::Plain})
+    if (static_cast<int>(path) <= static_cast<int>(BestPixelPath())) paths.push_back(path);
+  return paths;
+}
+
 Image Photo(int w, int h) {
   Image img;
   EXPECT_EQ(MakeImage(w, h, img), Status::Ok);
@@ -523,8 +531,8 @@ TEST(ImagingRows, DecodingPathsGiveTheBytesOfProcess) {
   std::vector<std::pair<int, int>> windows = {{width, height}, {150, 90}, {250, 150}};
   for (int k : {2, 4})
     if (height % k == 0) windows.push_back({width / k, height / k});
-  for (bool plain : {false, true}) {
-    UsePlainPixelLoops(plain);
+  for (PixelPath path : PathsHere()) {
+    LimitPixelPath(path);
     for (const auto& win : windows)
       for (int rotation = 0; rotation < 4; ++rotation)
         for (int mode : {kWhiteBalanceAuto, kWhiteBalanceTungsten})
@@ -545,7 +553,7 @@ TEST(ImagingRows, DecodingPathsGiveTheBytesOfProcess) {
           }
   }
   }
-  UsePlainPixelLoops(false);
+  LimitPixelPath(PixelPath::Sse41);
 }
 
 TEST(ImagingGeometry, ResamplingLoopSetsAgree) {
@@ -593,14 +601,14 @@ TEST(ImagingRows, RecordedChecksumsOfProcessing) {
       {3, 150, 110, 0x25370ba578f080b3ull}, {3, 75, 55, 0x0b9449434963b687ull},
       {3, 100, 73, 0x1a35928324c43b71ull}, {3, 190, 140, 0x7b3eded3854a706full},
   };
-  // The same bytes from the plain loops and from the processor's own (the
-  // machines the tests run on, x86-64 ones, all have SSE2: a failed
-  // detection would leave the 32-bit build on the plain loops).
+  // The same bytes from every set of loops (the machines the tests run on,
+  // x86-64 ones, all have SSE4.1: a failed detection would leave the 32-bit
+  // build on the plain loops, or either build on fewer sets).
 #if defined(__i386__) || defined(__x86_64__)
-  EXPECT_EQ(BestPixelPath(), PixelPath::Sse2);
+  EXPECT_EQ(BestPixelPath(), PixelPath::Sse41);
 #endif
-  for (bool plain : {false, true}) {
-  UsePlainPixelLoops(plain);
+  for (PixelPath path : PathsHere()) {
+  LimitPixelPath(path);
   for (const Case& c : cases) {
     uint64_t h = 1469598103934665603ull;
     for (int mode = 0; mode <= 5; ++mode)
@@ -621,7 +629,7 @@ TEST(ImagingRows, RecordedChecksumsOfProcessing) {
                          << c.winW << " x " << c.winH << ": 0x" << std::hex << h << "ull";
   }
   }
-  UsePlainPixelLoops(false);
+  LimitPixelPath(PixelPath::Sse41);
 }
 
 }  // namespace
