@@ -76,12 +76,19 @@ int FitLinear3(const Pipeline& pipe, LinearForm (&form)[3]) {
 // Pieces of 16 pixels: the unit in which a row repeats the last one.
 constexpr size_t kPiece = 16 * 3;
 
-bool SamePiece(const uint8_t* a, const uint8_t* b, size_t len) {
+// A whole piece by words of the machine's size, unrolled and inlined (the
+// 32-bit build called a function for the 64-bit form).
+inline __attribute__((always_inline)) bool SamePiece(const uint8_t* a, const uint8_t* b, size_t len) {
   if (len != kPiece) return std::memcmp(a, b, len) == 0;
-  uint64_t x[6], y[6];
-  std::memcpy(x, a, kPiece);
-  std::memcpy(y, b, kPiece);
-  return ((x[0] ^ y[0]) | (x[1] ^ y[1]) | (x[2] ^ y[2]) | (x[3] ^ y[3]) | (x[4] ^ y[4]) | (x[5] ^ y[5])) == 0;
+  size_t differ = 0;
+#pragma GCC unroll 12
+  for (size_t k = 0; k < kPiece; k += sizeof(size_t)) {
+    size_t x, y;
+    std::memcpy(&x, a + k, sizeof x);
+    std::memcpy(&y, b + k, sizeof y);
+    differ |= x ^ y;
+  }
+  return differ == 0;
 }
 
 // The full matrix over one row. Flat areas (a chart, a drawing, a clipped
