@@ -106,17 +106,22 @@ void MapMatrixRow(InPlace& m, uint8_t* row) {
     m.loops->mapMatrix(*m.pipe, m.memo.get(), row, n);
     return;
   }
-  m.thisIn.assign(row, row + bytes);
   if (!m.haveLast || m.lastIn.size() != bytes) {
+    m.lastIn.assign(row, row + bytes);
     m.loops->mapMatrix(*m.pipe, m.memo.get(), row, n);
   } else {
-    const uint8_t* last = m.lastIn.data();
+    // The last row's input becomes this row's: only the pieces that differ
+    // are copied into it, before they are mapped.
+    uint8_t* last = m.lastIn.data();
     size_t at = 0, reused = 0;
     while (at < bytes) {
       const size_t differ = at;
       while (at < bytes && !SamePiece(row + at, last + at, std::min(kPiece, bytes - at)))
         at += std::min(kPiece, bytes - at);
-      if (at > differ) m.loops->mapMatrix(*m.pipe, m.memo.get(), row + differ, (at - differ) / 3);
+      if (at > differ) {
+        std::memcpy(last + differ, row + differ, at - differ);
+        m.loops->mapMatrix(*m.pipe, m.memo.get(), row + differ, (at - differ) / 3);
+      }
       const size_t same = at;
       while (at < bytes && SamePiece(row + at, last + at, std::min(kPiece, bytes - at)))
         at += std::min(kPiece, bytes - at);
@@ -127,7 +132,6 @@ void MapMatrixRow(InPlace& m, uint8_t* row) {
     }
     if (reused < bytes / 4) m.reuseSkip = 15;
   }
-  m.lastIn.swap(m.thisIn);
   m.lastRow = row;
   m.haveLast = true;
 }
