@@ -60,6 +60,7 @@ const PixelLoops& Loops() {
     PixelLoops set = vector::kLoops;
     set.name = sse41::kLoops.name;
     set.mapMatrix = sse41::kLoops.mapMatrix;
+    set.mapMatrixRepeats = sse41::kLoops.mapMatrixRepeats;
     return set;
   }();
   switch (ActivePixelPath()) {

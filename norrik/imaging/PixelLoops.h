@@ -118,6 +118,13 @@ struct PixelLoops {
   // The full 3 x 3 matrix over n blue, green, red pixels in place, with
   // the memo of this pipeline's results (or none).
   void (*mapMatrix)(const Pipeline& pipe, MatrixMemo* memo, uint8_t* p, size_t n);
+  // The full matrix over a row of n blue, green, red pixels in place, by
+  // pieces of 16 pixels (the last one shorter): a piece equal to the same
+  // bytes of last (the row before, not yet mapped) takes the results at
+  // lastRow, the others are mapped through the memo; last then holds this
+  // row. Returns the bytes taken from lastRow.
+  size_t (*mapMatrixRepeats)(const Pipeline& pipe, MatrixMemo* memo, uint8_t* row, uint8_t* last,
+                             const uint8_t* lastRow, size_t n);
   // Three linear forms over the first pixels of n; returns how many it did
   // (null in the plain set).
   size_t (*mapLinear)(const LinearForm (&form)[3], int shift, uint8_t* p, size_t n);
@@ -162,8 +169,8 @@ namespace vector {
 extern const PixelLoops kLoops;
 }
 // The same source built for SSE4.1; the set of that name takes only its
-// full matrix (whose memo lookups shuffle bytes) and the SSE2 set's other
-// loops.
+// full matrix (mapMatrix and mapMatrixRepeats, whose memo lookups shuffle
+// bytes) and the SSE2 set's other loops.
 namespace sse41 {
 extern const PixelLoops kLoops;
 }

@@ -73,24 +73,6 @@ int FitLinear3(const Pipeline& pipe, LinearForm (&form)[3]) {
   return 0;
 }
 
-// Pieces of 16 pixels: the unit in which a row repeats the last one.
-constexpr size_t kPiece = 16 * 3;
-
-// A whole piece by words of the machine's size, unrolled and inlined (the
-// 32-bit build called a function for the 64-bit form).
-inline __attribute__((always_inline)) bool SamePiece(const uint8_t* a, const uint8_t* b, size_t len) {
-  if (len != kPiece) return std::memcmp(a, b, len) == 0;
-  size_t differ = 0;
-#pragma GCC unroll 12
-  for (size_t k = 0; k < kPiece; k += sizeof(size_t)) {
-    size_t x, y;
-    std::memcpy(&x, a + k, sizeof x);
-    std::memcpy(&y, b + k, sizeof y);
-    differ |= x ^ y;
-  }
-  return differ == 0;
-}
-
 // The full matrix over one row. Flat areas (a chart, a drawing, a clipped
 // sky) repeat the row before them in most of their pieces, after decoding
 // too: such a piece takes the last row's results, the others go through
@@ -112,24 +94,7 @@ void MapMatrixRow(InPlace& m, uint8_t* row) {
   } else {
     // The last row's input becomes this row's: only the pieces that differ
     // are copied into it, before they are mapped.
-    uint8_t* last = m.lastIn.data();
-    size_t at = 0, reused = 0;
-    while (at < bytes) {
-      const size_t differ = at;
-      while (at < bytes && !SamePiece(row + at, last + at, std::min(kPiece, bytes - at)))
-        at += std::min(kPiece, bytes - at);
-      if (at > differ) {
-        std::memcpy(last + differ, row + differ, at - differ);
-        m.loops->mapMatrix(*m.pipe, m.memo.get(), row + differ, (at - differ) / 3);
-      }
-      const size_t same = at;
-      while (at < bytes && SamePiece(row + at, last + at, std::min(kPiece, bytes - at)))
-        at += std::min(kPiece, bytes - at);
-      if (at > same) {
-        std::memcpy(row + same, m.lastRow + same, at - same);
-        reused += at - same;
-      }
-    }
+    const size_t reused = m.loops->mapMatrixRepeats(*m.pipe, m.memo.get(), row, m.lastIn.data(), m.lastRow, n);
     if (reused < bytes / 4) m.reuseSkip = 15;
   }
   m.lastRow = row;
