@@ -52,18 +52,17 @@ struct Pipeline {
 // colour that comes again (a flat area, and the few tens of thousands of
 // colours a decoded picture mostly repeats) takes its result from here
 // instead of six table reads. Direct-mapped: entry = key | result << 32,
-// both blue | green << 8 | red << 16, at Slot(key); an empty entry's key
-// (all ones) matches no pixel. Pixels that mostly miss turn it off for a
-// while.
+// both blue | green << 8 | red << 16, at the slot the loops make from the
+// key (MemoSlot in PixelLoops.inc); an empty entry's key (all ones) matches
+// no pixel. Pixels that mostly miss turn it off for a while.
 struct MatrixMemo {
-  static constexpr int kBits = 14;  // 128 KB: the vector loops' lookups do not wait on it
+  // 128 KB, past the first-level cache: no branch of the vector loops waits
+  // on its reads, and a photograph's colours miss less than in 32 KB.
+  static constexpr int kBits = 14;
   uint64_t entry[1 << kBits];
   size_t seen = 0, missed = 0;  // pixels through the memo since the last judgement, and its misses
   size_t bypass = 0;            // pixels still to map without it
   MatrixMemo() { std::memset(entry, 0xFF, sizeof entry); }
-  // Blue and the low bits of green, folded with the rest: the vector loops
-  // compute it in 32-bit lanes with a shift and an exclusive or.
-  static uint32_t Slot(uint32_t key) { return (key ^ (key >> 12)) & ((1u << kBits) - 1); }
 };
 
 // The first pass of a resampling in the form of the vector loop: output
