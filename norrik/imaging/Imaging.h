@@ -162,17 +162,16 @@ Status DecodeJpegAndProcess(const uint8_t* data, size_t size, const WhiteBalance
 
 // The per-pixel work runs one of three sets of loops that give the same
 // bytes: plain ones, ones for processors with SSE2 and ones for processors
-// with SSE4.1 as well, chosen at run time.
-enum class PixelPath { Plain, Sse2, Sse41 };
+// with SSSE3 too, chosen at run time; each path can run those before it.
+enum class PixelPath { Plain, Sse2, Ssse3 };
 PixelPath BestPixelPath();    // what this processor can run
 PixelPath ActivePixelPath();  // what the processing uses now
 const char* PixelPathName(PixelPath path);
-// true: the plain loops from now on, on any processor (for tests and
-// benchmarks); false: the best again.
+// The loops of this path from now on, or of the best this processor can run
+// where it cannot run them (for tests and benchmarks).
+void UsePixelPath(PixelPath path);
+// true: UsePixelPath(PixelPath::Plain); false: the best again.
 void UsePlainPixelLoops(bool plain);
-// From now on the best loops up to this path (for tests and benchmarks);
-// PixelPath::Sse41 lifts the limit.
-void LimitPixelPath(PixelPath most);
 
 // The gains that mode 0 would use for this picture.
 Factors EstimateWhiteBalance(const Image& src);

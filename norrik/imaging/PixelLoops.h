@@ -1,9 +1,9 @@
 // The per-pixel loops of the processing and the tables they read. The
 // loops are compiled three times, into a plain set, a set for processors
-// with SSE2 (on 32-bit x86 built with -msse2 alone) and one for processors
-// with SSE4.1 as well, and Loops() picks one at run time; everything that
-// computes with floating point (the tables) is built once, so every set
-// gives the same bytes.
+// with SSE2 (on 32-bit x86 built with -msse2 alone) and one for those with
+// SSSE3 too, and Loops() picks one at run time; everything that computes
+// with floating point (the tables) is built once, so every set gives the
+// same bytes.
 #pragma once
 
 #include <cstddef>
@@ -110,10 +110,11 @@ struct PixelLoops {
   // render[colour][diagonal] (colour: blue, green, red; else 8-bit grey).
   void (*render[2][2])(const uint8_t* rgb, int w, int h, int y0, int y1, const Pipeline& pipe, int rotation,
                        uint8_t* out, size_t rowBytes);
-  // Per-channel tables over n blue, green, red pixels in place, indexed by
-  // a mask of the channels whose table is the identity (blue 4, green 2,
-  // red 1; mask 7 is null: nothing to do).
-  void (*mapDiagonal[8])(const Pipeline& pipe, uint8_t* p, size_t n);
+  // Per-channel tables over n blue, green, red pixels from src to dst
+  // (the same place, or places that do not overlap), indexed by a mask of
+  // the channels whose table is the identity (blue 4, green 2, red 1; mask 7
+  // is null: nothing to map).
+  void (*mapDiagonal[8])(const Pipeline& pipe, const uint8_t* src, uint8_t* dst, size_t n);
   // The full 3 x 3 matrix over n blue, green, red pixels in place, with
   // the memo of this pipeline's results (or none).
   void (*mapMatrix)(const Pipeline& pipe, MatrixMemo* memo, uint8_t* p, size_t n);
@@ -124,13 +125,14 @@ struct PixelLoops {
   // row. Returns the bytes taken from lastRow.
   size_t (*mapMatrixRepeats)(const Pipeline& pipe, MatrixMemo* memo, uint8_t* row, uint8_t* last,
                              const uint8_t* lastRow, size_t n);
-  // Three linear forms over the first pixels of n; returns how many it did
-  // (null in the plain set).
-  size_t (*mapLinear)(const LinearForm (&form)[3], int shift, uint8_t* p, size_t n);
-  // Reverses the order of n bytes in place: a row of red, green, blue
-  // pixels becomes its pixels in the opposite order as blue, green, red (a
-  // half turn's row for the in-place loops).
-  void (*reverseBytes)(uint8_t* p, size_t n);
+  // Three linear forms over the first pixels of n, from src to dst as
+  // mapDiagonal; returns how many it did (null in the plain set).
+  size_t (*mapLinear)(const LinearForm (&form)[3], int shift, const uint8_t* src, uint8_t* dst, size_t n);
+  // The n bytes of src in the opposite order at dst (the same place, or
+  // places that do not overlap): a row of red, green, blue pixels becomes
+  // its pixels in the opposite order as blue, green, red (a half turn's row
+  // for the in-place loops).
+  void (*reverseBytes)(const uint8_t* src, uint8_t* dst, size_t n);
   // Rows [y0, y0 + count) of a w x h picture of 3-byte pixels (rows[y]
   // each) turned a quarter into bottom-up bitmap rows of stride bytes:
   // rotation 1 puts source (x, y) at bitmap row x, column y; rotation 3 at
@@ -167,16 +169,13 @@ extern const PixelLoops kLoops;
 namespace vector {
 extern const PixelLoops kLoops;
 }
-// The same source built for SSE4.1; the set of that name takes only its
-// full matrix (mapMatrix and mapMatrixRepeats, whose memo lookups shuffle
-// bytes) and the SSE2 set's other loops.
-namespace sse41 {
+namespace ssse3 {
 extern const PixelLoops kLoops;
 }
 #endif
 
-// The set in use: the best the processor has, unless a test or benchmark
-// asked for a lesser one.
+// The set in use: the best the processor can run (SSSE3, SSE2, plain),
+// unless a test or benchmark asked for another.
 const PixelLoops& Loops();
 
 }  // namespace norrik::imaging::detail

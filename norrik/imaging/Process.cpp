@@ -164,10 +164,58 @@ bool CanDecodeInPlace(int width, int height, const Processing& p, int windowWidt
 
 namespace {
 
+// Rows for libjpeg to decode into, to be read again at once (mapped,
+// reversed, turned): a ring of n rows whose every row starts 8 bytes past a
+// 16-byte boundary. libjpeg-turbo's vector colour conversion writes a row
+// that starts on a 16- or 32-byte boundary with non-temporal stores, which
+// send it past the caches to memory: read back at once, such rows came from
+// memory, and mapping them cost three times as much as rows libjpeg had left
+// in the cache (and depended on where the caller's buffer happened to lie).
+class DecodeRing {
+ public:
+  DecodeRing(int width, int n, int height) : rows_(static_cast<size_t>(height)) {
+    const size_t pitch = (static_cast<size_t>(width) * 3 + 15) / 16 * 16;
+    block_.reset(new uint8_t[pitch * static_cast<size_t>(n) + 16]);
+    const uintptr_t at = reinterpret_cast<uintptr_t>(block_.get());
+    uint8_t* first = block_.get() + (24 - at % 16) % 16;
+    for (int y = 0; y < height; ++y) rows_[y] = first + pitch * static_cast<size_t>(y % n);
+  }
+  uint8_t* const* rows() const { return rows_.data(); }
+
+ private:
+  std::unique_ptr<uint8_t[]> block_;
+  std::vector<uint8_t*> rows_;
+};
+
+// libjpeg writes at most this many rows a call (DecodeJpegRows asks for 16).
+constexpr int kDecodeBatch = 16;
+
+// True when libjpeg would write some of these rows past the cache (see
+// DecodeRing): those that start on a boundary of its vectors, 32 bytes
+// where the processor has AVX2 (libjpeg-turbo then uses it), else 16. Rows
+// that do not are decoded where they belong and worked on there, which
+// measured faster than the ring (whose copy to the rows meets their cache
+// misses alone). Either way gives the same bytes.
+bool RowsGoPastCache(uint8_t* const* rows, int h) {
+#if defined(__i386__) || defined(__x86_64__)
+  static const uintptr_t boundary = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") ? 32u : 16u;
+  }();
+#else
+  constexpr uintptr_t boundary = 16;
+#endif
+  for (int y = 0; y < h; ++y)
+    if (reinterpret_cast<uintptr_t>(rows[y]) % boundary == 0) return true;
+  return false;
+}
+
 // Decodes blue, green, red rows of w x h pixels into rows[] and applies the
 // pipeline to them there; with reverse, each row's pixels also change ends
 // (decoded as red, green, blue, whose bytes reversed give that); q.gains is
-// the estimate in mode 0.
+// the estimate in mode 0. Rows that are worked on as they come, and that
+// libjpeg would write past the cache, are decoded into a ring (DecodeRing)
+// and written to rows[] by the work itself.
 Status DecodeMapped(const uint8_t* data, size_t size, const Processing& p, int w, int h, uint8_t* const* rows,
                     bool reverse, Request& q) {
   std::shared_ptr<const Pipeline> pipe;
@@ -176,9 +224,11 @@ Status DecodeMapped(const uint8_t* data, size_t size, const Processing& p, int w
   if (p.whiteBalanceMode == kWhiteBalanceAuto) {
     // The gains depend on the whole picture: decode while sampling the
     // rows as they come (and, for a half turn, reversing each row's bytes
-    // once sampled, while it is still in the cache), estimate, then map.
+    // once sampled, from the ring to its place, while it is still in the
+    // cache), estimate, then map.
     struct Sampler {
       WhiteEstimate estimate;
+      const uint8_t* const* decoded;
       uint8_t* const* rows;
       int w;
       bool reverse;
@@ -186,14 +236,17 @@ Status DecodeMapped(const uint8_t* data, size_t size, const Processing& p, int w
       static void Take(void* context, int first, int count) {
         auto& self = *static_cast<Sampler*>(context);
         for (int y = first; y < first + count; ++y) {
-          if (self.estimate.Wants(y)) self.estimate.AddRow(self.rows[y]);
-          if (self.reverse) self.loops->reverseBytes(self.rows[y], static_cast<size_t>(self.w) * 3);
+          if (self.estimate.Wants(y)) self.estimate.AddRow(self.decoded[y]);
+          if (self.reverse) self.loops->reverseBytes(self.decoded[y], self.rows[y], static_cast<size_t>(self.w) * 3);
         }
       }
     };
+    std::unique_ptr<DecodeRing> ring;
+    if (reverse && RowsGoPastCache(rows, h)) ring = std::make_unique<DecodeRing>(w, kDecodeBatch, h);
+    uint8_t* const* decoded = ring ? ring->rows() : rows;
     const WhiteEstimate estimate = reverse ? WhiteEstimate(w, h, 0, 1, 2) : WhiteEstimate(w, h, 2, 1, 0);
-    auto sampler = std::make_unique<Sampler>(Sampler{estimate, rows, w, reverse});
-    status = detail::DecodeJpegRows(data, size, !reverse, rows, w, h, &Sampler::Take, sampler.get());
+    auto sampler = std::make_unique<Sampler>(Sampler{estimate, decoded, rows, w, reverse});
+    status = detail::DecodeJpegRows(data, size, !reverse, decoded, w, h, &Sampler::Take, sampler.get());
     if (status != Status::Ok) return status;
     q.gains = sampler->estimate.Result();
     status = GetPipeline(p, q.gains, static_cast<size_t>(w) * h, pipe);
@@ -211,12 +264,20 @@ Status DecodeMapped(const uint8_t* data, size_t size, const Processing& p, int w
     return Status::Ok;
   }
   // Gains known before: each batch of rows is mapped while libjpeg's output
-  // is still in the cache.
+  // is still in the cache (from the ring to its place, where rows would go
+  // past the cache); rows with nothing to do are decoded in place.
   status = GetPipeline(p, q.gains, static_cast<size_t>(w) * h, pipe);
   if (status != Status::Ok) return status;
   map.pipe = pipe.get();
   map.Prepare(static_cast<size_t>(w) * h);
-  return detail::DecodeJpegRows(data, size, !reverse, rows, w, h, &InPlace::MapRows, &map);
+  // (The full matrix upright gained nothing from the ring: its own work
+  // hides the misses.)
+  if (!reverse && pipe->diagonal && !map.diagonal) return detail::DecodeJpegRows(data, size, true, rows, w, h);
+  if (!RowsGoPastCache(rows, h) || (!reverse && !pipe->diagonal))
+    return detail::DecodeJpegRows(data, size, !reverse, rows, w, h, &InPlace::MapRows, &map);
+  DecodeRing ring(w, kDecodeBatch, h);
+  map.from = ring.rows();
+  return detail::DecodeJpegRows(data, size, !reverse, ring.rows(), w, h, &InPlace::MapRows, &map);
 }
 
 }  // namespace
@@ -296,7 +357,7 @@ struct Streamed {
       // Upright rows come as blue, green, red; rows turned a half come as
       // red, green, blue, and their bytes reversed give blue, green, red
       // with the pixels at the other end.
-      if (!bgr) rowMap->loops->reverseBytes(outRows[row], static_cast<size_t>(pw) * 3);
+      if (!bgr) rowMap->loops->reverseBytes(outRows[row], outRows[row], static_cast<size_t>(pw) * 3);
       if (render) InPlace::MapRows(rowMap.get(), row, 1);
     }
   }
@@ -380,18 +441,22 @@ struct Streamed {
   }
 };
 
+// The rows of a quarter turn's band: each bitmap row gets 48 bytes a band.
+// Bands of 16 rows in a ring of 32 measured faster than bands of 32 in a
+// ring of 64 (245 KB for 1280 pixels), with both sets of turn loops.
+constexpr int kBand = 16;
+static_assert(kBand >= kDecodeBatch, "a band's ring holds the rows left and one batch");
+
 // A quarter turn of a colour picture of the window's size: rows decoded as
-// blue, green, red into a ring of 64 rows and turned batch by batch into
-// their columns of out, so that no copy of the picture is held. With the
+// blue, green, red into a ring of 2 kBand rows and turned batch by batch
+// into their columns of out, so that no copy of the picture is held. With the
 // gains known before, each batch is mapped in the ring first; in mode 0 the
 // rows are sampled as they come and the turned picture is mapped in place
 // afterwards (the mapping is per pixel: where a pixel stands changes nothing).
 Status DecodeQuarter(const uint8_t* data, size_t size, const Processing& p, int w, int h, Request& q,
                      uint8_t* out) {
-  const size_t rowLen = static_cast<size_t>(w) * 3;
-  std::unique_ptr<uint8_t[]> ring(new uint8_t[rowLen * 64]);
-  std::vector<uint8_t*> rows(static_cast<size_t>(h));
-  for (int y = 0; y < h; ++y) rows[y] = ring.get() + rowLen * static_cast<size_t>(y % 64);
+  const DecodeRing ring(w, 2 * kBand, h);
+  uint8_t* const* rows = ring.rows();
   std::shared_ptr<const Pipeline> pipe;
   const bool autoMode = p.whiteBalanceMode == kWhiteBalanceAuto;
   struct Band {
@@ -403,11 +468,10 @@ Status DecodeQuarter(const uint8_t* data, size_t size, const Processing& p, int 
     size_t stride;
     int pending = 0;  // the first row not yet turned
     // libjpeg hands over at most 16 rows a call, not always as many: they
-    // are turned in bands of 32 rows from a multiple of 32 (each bitmap row
-    // then gets 96 bytes at once, which measured a fifth faster than 48 and
-    // no slower than 192), so that a band's rows lie evenly spaced in one
-    // half of the ring, whose 64 rows hold the fewer than 32 rows left and
-    // the next call's rows; the last rows go when the picture ends.
+    // are turned in bands of kBand rows from a multiple of kBand, so that a
+    // band's rows lie evenly spaced in one half of the ring, whose 2 kBand
+    // rows hold the fewer than kBand rows left and the next call's rows; the
+    // last rows go when the picture ends.
     static void Take(void* context, int first, int count) {
       Band& b = *static_cast<Band*>(context);
       if (b.estimate)
@@ -415,14 +479,14 @@ Status DecodeQuarter(const uint8_t* data, size_t size, const Processing& p, int 
           if (b.estimate->Wants(y)) b.estimate->AddRow(b.rows[y]);
       if (b.map) InPlace::MapRows(b.map, first, count);
       const int end = first + count;
-      const int ready = end == b.h ? end : b.pending + (end - b.pending) / 32 * 32;
+      const int ready = end == b.h ? end : b.pending + (end - b.pending) / kBand * kBand;
       if (ready > b.pending) {
         detail::Loops().turnBand(b.rows, b.w, b.h, b.pending, ready - b.pending, b.rotation, b.out, b.stride);
         b.pending = ready;
       }
     }
   };
-  InPlace map{nullptr, rows.data(), w, false};
+  InPlace map{nullptr, rows, w, false};
   std::unique_ptr<WhiteEstimate> estimate;
   Status status;
   if (autoMode) {
@@ -433,8 +497,8 @@ Status DecodeQuarter(const uint8_t* data, size_t size, const Processing& p, int 
     map.pipe = pipe.get();
     map.Prepare(static_cast<size_t>(w) * h);
   }
-  Band band{autoMode ? nullptr : &map, estimate.get(), rows.data(), w, h, p.rotation, out, q.rowBytes};
-  status = detail::DecodeJpegRows(data, size, true, rows.data(), w, h, &Band::Take, &band);
+  Band band{autoMode ? nullptr : &map, estimate.get(), rows, w, h, p.rotation, out, q.rowBytes};
+  status = detail::DecodeJpegRows(data, size, true, rows, w, h, &Band::Take, &band);
   if (status != Status::Ok || !autoMode) return status;
   q.gains = estimate->Result();
   status = GetPipeline(p, q.gains, static_cast<size_t>(w) * h, pipe);
@@ -466,9 +530,10 @@ Status DecodeStreamed(const uint8_t* data, size_t size, const Processing& p, int
     if (status != Status::Ok) return status;
   }
   const size_t rowLen = static_cast<size_t>(w) * 3;
-  std::unique_ptr<uint8_t[]> decoded, ring, small;
+  std::unique_ptr<uint8_t[]> decoded, small;
+  std::unique_ptr<DecodeRing> ring;
   std::unique_ptr<Resampler> resampler;
-  std::vector<uint8_t*> rows(static_cast<size_t>(h));
+  std::vector<uint8_t*> rows;
   if (resized) {
     st.pw = k ? w / k : winW;
     st.ph = k ? h / k : winH;
@@ -479,9 +544,9 @@ Status DecodeStreamed(const uint8_t* data, size_t size, const Processing& p, int
     // libjpeg writes at most 16 rows a call; the 32 rows of the ring keep
     // the last k - 1 rows of the previous call too (k <= 4 folds from the
     // ring; larger factors add each row to sums as it comes, and so does
-    // the resampler, into rows of its own).
-    ring.reset(new uint8_t[rowLen * 32]);
-    for (int y = 0; y < h; ++y) rows[y] = ring.get() + rowLen * static_cast<size_t>(y % 32);
+    // the resampler, into rows of its own). Its rows lie off the boundaries
+    // on which libjpeg would write them past the cache (DecodeRing).
+    ring = std::make_unique<DecodeRing>(w, 32, h);
     if (k > 4) st.acc.assign(static_cast<size_t>(st.pw) * 3, 0u);
     if (!k) {
       resampler = std::make_unique<Resampler>(w, h, winW, winH);
@@ -490,12 +555,13 @@ Status DecodeStreamed(const uint8_t* data, size_t size, const Processing& p, int
     st.picture = small.get();
   } else {
     decoded.reset(new uint8_t[rowLen * static_cast<size_t>(h)]);
+    rows.resize(static_cast<size_t>(h));
     for (int y = 0; y < h; ++y) rows[y] = decoded.get() + rowLen * static_cast<size_t>(y);
     st.pw = w;
     st.ph = h;
     st.picture = decoded.get();
   }
-  st.rows = rows.data();
+  st.rows = ring ? ring->rows() : rows.data();
   // The picture to render comes out of the decoding row by row: sampled for
   // the estimate as it comes, or rendered as it comes when the gains are known.
   // Scaling treats the three channels alike: scaled rows made straight in
@@ -509,7 +575,7 @@ Status DecodeStreamed(const uint8_t* data, size_t size, const Processing& p, int
   } else {
     st.Ready(pipe.get(), ChooseRender(*pipe, q.bpp));
   }
-  Status status = detail::DecodeJpegRows(data, size, st.bgr, rows.data(), w, h, &Streamed::Rows, &st);
+  Status status = detail::DecodeJpegRows(data, size, st.bgr, st.rows, w, h, &Streamed::Rows, &st);
   if (status != Status::Ok) return status;
   if (autoMode) {
     q.gains = estimate->Result();

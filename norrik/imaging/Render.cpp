@@ -119,18 +119,24 @@ void InPlace::Prepare(size_t pixels) {
 
 void InPlace::MapRows(void* context, int first, int count) {
   InPlace& m = *static_cast<InPlace*>(context);
-  const int w = m.width;
+  const size_t n = static_cast<size_t>(m.width), bytes = n * 3;
   for (int y = first; y < first + count; ++y) {
     uint8_t* row = m.rows[y];
-    if (m.reverse) m.loops->reverseBytes(row, static_cast<size_t>(w) * 3);
-    if (!m.pipe->diagonal)
-      MapMatrixRow(m, row);
-    else if (m.diagonal) {
-      size_t done = 0;
-      if (m.shift) done = m.loops->mapLinear(m.pipe->linear, m.shift, row, static_cast<size_t>(w));
-      m.diagonal(*m.pipe, row + done * 3, static_cast<size_t>(w) - done);
+    const uint8_t* src = m.from ? m.from[y] : row;
+    if (m.reverse) {
+      m.loops->reverseBytes(src, row, bytes);
+      src = row;
     }
-    // else every table is the identity: the decoded rows are the answer
+    if (!m.pipe->diagonal) {
+      if (src != row) std::memcpy(row, src, bytes);
+      MapMatrixRow(m, row);
+    } else if (m.diagonal) {
+      size_t done = 0;
+      if (m.shift) done = m.loops->mapLinear(m.pipe->linear, m.shift, src, row, n);
+      m.diagonal(*m.pipe, src + done * 3, row + done * 3, n - done);
+    } else if (src != row) {
+      std::memcpy(row, src, bytes);  // every table is the identity
+    }
   }
 }
 

@@ -18,7 +18,7 @@ using RenderFn = void (*)(const uint8_t*, int, int, int, int, const Pipeline&, i
 // tables.
 RenderFn ChooseRender(const Pipeline& pipe, int bpp);
 
-using MapFn = void (*)(const Pipeline&, uint8_t*, size_t);
+using MapFn = void (*)(const Pipeline&, const uint8_t*, uint8_t*, size_t);
 
 // Fits the pipeline's per-channel tables to linear forms (pipe.linear).
 void FitLinearForms(Pipeline& pipe);
@@ -34,12 +34,15 @@ constexpr size_t kMemoPixels = 65536;
 // The pipeline applied in place to picture rows that already hold blue,
 // green, red pixels; with reverse set, the rows hold red, green, blue and
 // each row's bytes are reversed first, which moves its pixels to the other
-// end as blue, green, red (a half turn, with rows stored top-down).
+// end as blue, green, red (a half turn, with rows stored top-down). With
+// from set, row y is read from from[y] (decoded there) and written to
+// rows[y], in the same pass.
 struct InPlace {
   const Pipeline* pipe;
   uint8_t* const* rows;
   int width;
   bool reverse;
+  const uint8_t* const* from = nullptr;
   const detail::PixelLoops* loops = &detail::Loops();
   MapFn diagonal = nullptr;  // the diagonal loop; null: nothing to map
   int shift = 0;             // the vector loop serves all three channels (0: no)

@@ -6,7 +6,10 @@
 // Windows program that calls the real Norrik.dll under wine.
 // usage: norrik_process_bench [ROUNDS [PHOTO.jpg [ONLY]]]
 // (ONLY: run just the cases whose scene or processing contains this text,
-// for a profiler)
+// for a profiler). NORRIK_BENCH_OUTPUT_AT=N places the output buffer N
+// bytes past a 64-byte boundary (by default it lies where the heap put it):
+// libjpeg-turbo writes rows that start on a boundary of its vectors past
+// the cache, and the timings of the paths that read rows back depend on it.
 // Scenes: the emulator's chart, and a photograph (a JPEG file that libjpeg
 // reads, scaled to 1280 x 960) or, without one, a synthetic photograph-like scene.
 #include <algorithm>
@@ -157,10 +160,20 @@ int main(int argc, char** argv) {
   camera.identity = identity;
   if (NrkOpenCamera(&camera)) return 1;
 
-  std::vector<uint8_t> ref(1280 * 960 * 3), out(1280 * 960 * 3 + 4096);
-  std::printf("%s build, per-pixel loops %s; %d rounds; JPEG streams: %s %zu bytes, %s %zu bytes\n",
+  std::vector<uint8_t> ref(1280 * 960 * 3), buffer(1280 * 960 * 3 + 4096);
+  uint8_t* out = buffer.data();
+  size_t outSize = buffer.size();
+  if (const char* at = std::getenv("NORRIK_BENCH_OUTPUT_AT")) {
+    const size_t want = static_cast<size_t>(std::atoi(at)) % 64;
+    const size_t skip = (want + 64 - reinterpret_cast<uintptr_t>(out) % 64) % 64;
+    out += skip;
+    outSize -= skip;
+  }
+  std::printf("%s build, per-pixel loops %s; %d rounds; JPEG streams: %s %zu bytes, %s %zu bytes; "
+              "output at %u mod 64\n",
               sizeof(void*) == 4 ? "32-bit" : "64-bit", imaging::PixelPathName(imaging::ActivePixelPath()), rounds,
-              scenes[0].name.c_str(), scenes[0].jpegSize, scenes[1].name.c_str(), scenes[1].jpegSize);
+              scenes[0].name.c_str(), scenes[0].jpegSize, scenes[1].name.c_str(), scenes[1].jpegSize,
+              static_cast<unsigned>(reinterpret_cast<uintptr_t>(out) % 64));
   std::printf("%-11s %-32s %9s %9s %7s\n", "scene", "processing", "ours ms", "jpeg ms", "ratio");
   // (The case's name is made on the stack: a heap block made and freed
   // per case moved the driver's own blocks and changed the 32-bit timings
@@ -183,7 +196,7 @@ int main(int argc, char** argv) {
       window.width = int16_t(c.width);
       window.height = int16_t(c.width * 3 / 4);
       NrkBuffer native{const_cast<uint8_t*>(s.zpt.data()), int32_t(s.zpt.size()), {0, 0}};
-      NrkBuffer output{out.data(), int32_t(out.size()), {0, 0}};
+      NrkBuffer output{out, int32_t(outSize), {0, 0}};
       ThumbnailInfo info{};
       if (NrkSetImageProcessing(&camera, &p) || NrkSetOutputWindow(&camera, &window) ||
           NrkGetNativePictInfo(&camera, &native, 0, &info, nullptr)) {

@@ -17,6 +17,13 @@
 namespace norrik::imaging {
 namespace {
 
+// Every path of loops this processor can run, the plain one first.
+std::vector<PixelPath> Paths() {
+  std::vector<PixelPath> paths;
+  for (int path = 0; path <= static_cast<int>(BestPixelPath()); ++path) paths.push_back(static_cast<PixelPath>(path));
+  return paths;
+}
+
 Image Solid(int w, int h, uint8_t r, uint8_t g, uint8_t b) {
   Image img;
   EXPECT_EQ(MakeImage(w, h, img), Status::Ok);
@@ -441,14 +448,6 @@ TEST(ImagingJpeg, DamagedAndUnsupportedStreamsAreRefused) {
 // texture of integer noise and a few saturated and clipped patches, so that
 // every channel's table and every clamp is exercised. Integer arithmetic
 // only: both build trees make the same bytes.
-// Every set of per-pixel loops this processor runs, the best first.
-std::vector<PixelPath> PathsHere() {
-  std::vector<PixelPath> paths;
-  for (PixelPath path : {PixelPath::Sse41, PixelPath::Sse2, PixelPath::Plain})
-    if (static_cast<int>(path) <= static_cast<int>(BestPixelPath())) paths.push_back(path);
-  return paths;
-}
-
 Image Photo(int w, int h) {
   Image img;
   EXPECT_EQ(MakeImage(w, h, img), Status::Ok);
@@ -519,6 +518,8 @@ TEST(ImagingRows, DecodingPathsGiveTheBytesOfProcess) {
   // loop set must give the bytes of Process on the decoded picture. From
   // 64k pixels on (320 x 208) the in-place loops also take linear forms
   // and the full matrix its memo and the pieces that repeat the row before.
+  // Modes: the automatic balance (tables made after decoding), the full
+  // matrix, and tables known before decoding.
   const int sizes[][2] = {{204, 128}, {208, 128}, {208, 162}, {320, 208}};
   for (const auto& size : sizes) {
   const int width = size[0], height = size[1];
@@ -531,29 +532,37 @@ TEST(ImagingRows, DecodingPathsGiveTheBytesOfProcess) {
   std::vector<std::pair<int, int>> windows = {{width, height}, {150, 90}, {250, 150}};
   for (int k : {2, 4})
     if (height % k == 0) windows.push_back({width / k, height / k});
-  for (PixelPath path : PathsHere()) {
-    LimitPixelPath(path);
+  for (PixelPath path : Paths()) {
+    UsePixelPath(path);
     for (const auto& win : windows)
       for (int rotation = 0; rotation < 4; ++rotation)
-        for (int mode : {kWhiteBalanceAuto, kWhiteBalanceTungsten})
+        for (int mode : {kWhiteBalanceAuto, kWhiteBalanceTungsten, kWhiteBalanceCustom})
           for (bool colour : {true, false}) {
             Processing p;
             p.whiteBalanceMode = mode;
             p.rotation = rotation;
             p.colour = colour;
             if (mode == kWhiteBalanceTungsten) p.monitor.greenX = 0.28;  // the full matrix
+            p.custom = {1.2, 1.0, 1.4};  // tables known before decoding, green the identity
             const Output want = RunProcess(decoded, p, win.first, win.second, sets);
-            std::vector<uint8_t> got(want.bytes.size(), 0xAB);
-            ASSERT_EQ(DecodeJpegAndProcess(jpeg.data(), jpeg.size(), sets, p, win.first, win.second, got.data(),
-                                           got.size(), 0, nullptr),
-                      Status::Ok);
-            EXPECT_EQ(got, want.bytes) << PixelPathName(ActivePixelPath()) << " loops, window " << win.first << " x "
-                                       << win.second << ", rotation " << rotation << ", mode " << mode
-                                       << (colour ? ", colour" : ", grey");
+            // Rows on 16-byte boundaries are decoded through a ring, rows
+            // that all lie off them (offset 8, rows of a multiple of 16
+            // bytes) where they belong.
+            for (size_t offset : {0, 8}) {
+              std::vector<uint8_t> buffer(want.bytes.size() + 32, 0xAB);
+              uint8_t* got = buffer.data() + (16 - reinterpret_cast<uintptr_t>(buffer.data()) % 16) % 16 + offset;
+              ASSERT_EQ(DecodeJpegAndProcess(jpeg.data(), jpeg.size(), sets, p, win.first, win.second, got,
+                                             want.bytes.size(), 0, nullptr),
+                        Status::Ok);
+              EXPECT_TRUE(std::equal(want.bytes.begin(), want.bytes.end(), got))
+                  << PixelPathName(ActivePixelPath()) << " loops, window " << win.first << " x " << win.second
+                  << ", rotation " << rotation << ", mode " << mode << (colour ? ", colour" : ", grey")
+                  << ", offset " << offset;
+            }
           }
   }
   }
-  LimitPixelPath(PixelPath::Sse41);
+  UsePlainPixelLoops(false);
 }
 
 TEST(ImagingRows, MatrixOnRepeatedPiecesGivesTheBytesOfProcess) {
@@ -568,8 +577,8 @@ TEST(ImagingRows, MatrixOnRepeatedPiecesGivesTheBytesOfProcess) {
   Image decoded;
   ASSERT_EQ(DecodeJpeg(jpeg.data(), jpeg.size(), decoded), Status::Ok);
   const WhiteBalanceSets sets;
-  for (PixelPath path : PathsHere()) {
-    LimitPixelPath(path);
+  for (PixelPath path : Paths()) {
+    UsePixelPath(path);
     for (int rotation : {0, 2})
       for (int mode : {kWhiteBalanceAuto, kWhiteBalanceTungsten}) {
         Processing p;
@@ -584,11 +593,11 @@ TEST(ImagingRows, MatrixOnRepeatedPiecesGivesTheBytesOfProcess) {
         EXPECT_EQ(got, want.bytes) << PixelPathName(path) << " loops, rotation " << rotation << ", mode " << mode;
       }
   }
-  LimitPixelPath(PixelPath::Sse41);
+  UsePlainPixelLoops(false);
 }
 
 TEST(ImagingGeometry, ResamplingLoopSetsAgree) {
-  // The vector set's first pass runs the 4:3 shrink's runs of three
+  // The vector sets' first pass runs the 4:3 shrink's runs of three
   // outputs, or steps of eight values whose taps lie in one or two places,
   // then two outputs a step, then the plain loop, and the second pass blends
   // rows in 16-bit lanes where the weights allow it; every mix of them must
@@ -599,12 +608,16 @@ TEST(ImagingGeometry, ResamplingLoopSetsAgree) {
                           {211, 97, 53, 24},   {150, 60, 100, 40}, {99, 40, 300, 121}};
   for (const auto& s : sizes) {
     const Image photo = Photo(s[0], s[1]);
-    Image plain, vector;
-    UsePlainPixelLoops(true);
+    Image plain, other;
+    UsePixelPath(PixelPath::Plain);
     ASSERT_EQ(Resize(photo, s[2], s[3], plain), Status::Ok);
+    for (PixelPath path : Paths()) {
+      UsePixelPath(path);
+      ASSERT_EQ(Resize(photo, s[2], s[3], other), Status::Ok);
+      EXPECT_EQ(other.rgb, plain.rgb) << PixelPathName(path) << " loops, " << s[0] << " x " << s[1] << " to "
+                                      << s[2] << " x " << s[3];
+    }
     UsePlainPixelLoops(false);
-    ASSERT_EQ(Resize(photo, s[2], s[3], vector), Status::Ok);
-    EXPECT_EQ(vector.rgb, plain.rgb) << s[0] << " x " << s[1] << " to " << s[2] << " x " << s[3];
   }
 }
 
@@ -632,14 +645,14 @@ TEST(ImagingRows, RecordedChecksumsOfProcessing) {
       {3, 150, 110, 0x25370ba578f080b3ull}, {3, 75, 55, 0x0b9449434963b687ull},
       {3, 100, 73, 0x1a35928324c43b71ull}, {3, 190, 140, 0x7b3eded3854a706full},
   };
-  // The same bytes from every set of loops (the machines the tests run on,
-  // x86-64 ones, all have SSE4.1: a failed detection would leave the 32-bit
-  // build on the plain loops, or either build on fewer sets).
+  // The same bytes from every set of loops the processor can run (the
+  // machines the tests run on, x86-64 ones, all have SSE2: a failed
+  // detection would leave the 32-bit build on the plain loops).
 #if defined(__i386__) || defined(__x86_64__)
-  EXPECT_EQ(BestPixelPath(), PixelPath::Sse41);
+  EXPECT_GE(static_cast<int>(BestPixelPath()), static_cast<int>(PixelPath::Sse2));
 #endif
-  for (PixelPath path : PathsHere()) {
-  LimitPixelPath(path);
+  for (PixelPath path : Paths()) {
+  UsePixelPath(path);
   for (const Case& c : cases) {
     uint64_t h = 1469598103934665603ull;
     for (int mode = 0; mode <= 5; ++mode)
@@ -660,7 +673,7 @@ TEST(ImagingRows, RecordedChecksumsOfProcessing) {
                          << c.winW << " x " << c.winH << ": 0x" << std::hex << h << "ull";
   }
   }
-  LimitPixelPath(PixelPath::Sse41);
+  UsePlainPixelLoops(false);
 }
 
 }  // namespace

@@ -2,7 +2,9 @@
 // older-file classification, and damaged, truncated and foreign input.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <random>
 #include <vector>
@@ -358,16 +360,24 @@ TEST(ZptReader, CutImageStreamFailsOnlyAtDecoding) {
   }
 }
 
-// The plain per-pixel loops while it lives (plain), else the processor's.
-struct PlainLoops {
-  explicit PlainLoops(bool plain) { imaging::UsePlainPixelLoops(plain); }
-  ~PlainLoops() { imaging::UsePlainPixelLoops(false); }
+// The per-pixel loops of one path while it lives, then the processor's best.
+struct LoopsOf {
+  explicit LoopsOf(imaging::PixelPath path) { imaging::UsePixelPath(path); }
+  ~LoopsOf() { imaging::UsePlainPixelLoops(false); }
 };
 
+// Every path of loops this processor can run, the plain one first.
+std::vector<imaging::PixelPath> Paths() {
+  std::vector<imaging::PixelPath> paths;
+  for (int path = 0; path <= static_cast<int>(imaging::BestPixelPath()); ++path)
+    paths.push_back(static_cast<imaging::PixelPath>(path));
+  return paths;
+}
+
 TEST(ZptRender, SameBytesAsDecodeThenProcess) {
-  // Render decodes straight into the rows when it can; every way, with the
-  // plain loops and the processor's, must give the bytes of DecodeImage
-  // followed by Process.
+  // Render decodes straight into the rows when it can; every way, with
+  // every set of loops the processor can run, must give the bytes of
+  // DecodeImage followed by Process.
   Image cast;
   ASSERT_EQ(imaging::MakeScene(21, 160, 120, cast), imaging::Status::Ok);
   for (size_t i = 0; i < cast.rgb.size(); i += 3) cast.rgb[i + 2] = uint8_t(cast.rgb[i + 2] * 3 / 4);
@@ -406,10 +416,10 @@ TEST(ZptRender, SameBytesAsDecodeThenProcess) {
           imaging::ProcessResult wr, gr;
           ASSERT_EQ(imaging::Process(decoded, p.attributes.whiteBalance, proc, window, h, want.data(), size, 0, &wr),
                     imaging::Status::Ok);
-          for (bool plain : {false, true}) {
-            PlainLoops loops(plain);
+          for (imaging::PixelPath path : Paths()) {
+            LoopsOf loops(path);
             ASSERT_EQ(Render(p, proc, window, h, got.data(), size, 0, &gr), imaging::Status::Ok);
-            ASSERT_EQ(got, want) << (plain ? "plain loops" : "the processor's loops");
+            ASSERT_EQ(got, want) << imaging::PixelPathName(path) << " loops";
             EXPECT_EQ(gr.factors.red, wr.factors.red);
             EXPECT_EQ(gr.width, wr.width);
           }
@@ -448,10 +458,10 @@ TEST(ZptRender, SameBytesForManyGainsAndGammas) {
     std::vector<uint8_t> want(size), got(size, 0xEE);
     ASSERT_EQ(imaging::Process(decoded, p.attributes.whiteBalance, proc, 160, 120, want.data(), size, 0),
               imaging::Status::Ok);
-    for (bool plain : {false, true}) {
-      PlainLoops loops(plain);
+    for (imaging::PixelPath path : Paths()) {
+      LoopsOf loops(path);
       ASSERT_EQ(Render(p, proc, 160, 120, got.data(), size, 0), imaging::Status::Ok);
-      ASSERT_EQ(got, want) << (plain ? "plain loops" : "the processor's loops");
+      ASSERT_EQ(got, want) << imaging::PixelPathName(path) << " loops";
     }
   }
 }
@@ -488,19 +498,23 @@ TEST(ZptRender, FlatRowsThroughTheFullMatrix) {
       std::vector<uint8_t> want(size), got(size, 0xEE);
       ASSERT_EQ(imaging::Process(decoded, p.attributes.whiteBalance, proc, 320, 240, want.data(), size, 0),
                 imaging::Status::Ok);
-      for (bool plain : {false, true}) {
-        PlainLoops loops(plain);
+      for (imaging::PixelPath path : Paths()) {
+        LoopsOf loops(path);
         ASSERT_EQ(Render(p, proc, 320, 240, got.data(), size, 0), imaging::Status::Ok);
-        ASSERT_EQ(got, want) << "mode " << mode << " rotation " << rotation << (plain ? ", plain loops" : "");
+        ASSERT_EQ(got, want) << "mode " << mode << " rotation " << rotation << ", " << imaging::PixelPathName(path);
       }
     }
 }
 
 TEST(ZptRender, HalfTurnOfEveryRowWidth) {
-  // A half turn reverses each decoded row in place, four pixels from each
-  // end a step: every width modulo 8 meets the middle differently.
-  for (int width = 16; width < 32; ++width) {
-    SCOPED_TRACE(testing::Message() << "width " << width);
+  // A half turn reverses each decoded row, in place 16 bytes and then a
+  // word from each end a step (every width modulo 32 meets the middle
+  // differently), or from a ring of rows to their place: rows that start on
+  // 16-byte boundaries (offset 0) are decoded through the ring, rows that
+  // all lie off them (offset 8) in place.
+  for (int width = 16; width < 48; ++width)
+  for (size_t offset : {0, 8}) {
+    SCOPED_TRACE(testing::Message() << "width " << width << " offset " << offset);
     Image scene;
     ASSERT_EQ(imaging::MakeScene(uint32_t(width), width, 16, scene), imaging::Status::Ok);
     const std::vector<uint8_t> file = FileOf(scene, kCameraTamber, 1);
@@ -513,14 +527,15 @@ TEST(ZptRender, HalfTurnOfEveryRowWidth) {
       imaging::Processing proc;
       proc.rotation = 2;
       proc.whiteBalanceMode = mode;
-      const size_t size = imaging::BitmapRowBytes(width, 24) * 16;
-      std::vector<uint8_t> want(size), got(size, 0xEE);
-      ASSERT_EQ(imaging::Process(decoded, p.attributes.whiteBalance, proc, width, 16, want.data(), size, 0),
+      const size_t rowBytes = (size_t(width) * 3 + 15) / 16 * 16, size = rowBytes * 16;
+      std::vector<uint8_t> want(size), buffer(size + 32, 0xEE);
+      uint8_t* got = buffer.data() + (16 - reinterpret_cast<uintptr_t>(buffer.data()) % 16) % 16 + offset;
+      ASSERT_EQ(imaging::Process(decoded, p.attributes.whiteBalance, proc, width, 16, want.data(), size, rowBytes),
                 imaging::Status::Ok);
-      for (bool plain : {false, true}) {
-        PlainLoops loops(plain);
-        ASSERT_EQ(Render(p, proc, width, 16, got.data(), size, 0), imaging::Status::Ok);
-        ASSERT_EQ(got, want) << "mode " << mode << (plain ? ", plain loops" : "");
+      for (imaging::PixelPath path : Paths()) {
+        LoopsOf loops(path);
+        ASSERT_EQ(Render(p, proc, width, 16, got, size, rowBytes), imaging::Status::Ok);
+        ASSERT_TRUE(std::equal(want.begin(), want.end(), got)) << "mode " << mode << ", " << imaging::PixelPathName(path);
       }
     }
   }
