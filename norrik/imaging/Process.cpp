@@ -280,17 +280,14 @@ Status DecodeMapped(const uint8_t* data, size_t size, const Processing& p, int w
   return detail::DecodeJpegRows(data, size, !reverse, ring.rows(), w, h, &InPlace::MapRows, &map);
 }
 
-}  // namespace
-
-Status DecodeJpegInPlace(const uint8_t* data, size_t size, const WhiteBalanceSets& sets, const Processing& p,
-                         int windowWidth, int windowHeight, uint8_t* out, size_t outSize, size_t rowBytes,
-                         ProcessResult* result) {
+// DecodeJpegInPlace for a stream whose header has been read already: it is
+// w x h pixels.
+Status DecodeInPlaceOfSize(const uint8_t* data, size_t size, int w, int h, const WhiteBalanceSets& sets,
+                           const Processing& p, int windowWidth, int windowHeight, uint8_t* out, size_t outSize,
+                           size_t rowBytes, ProcessResult* result) {
   if (out == nullptr) return Status::InvalidArgument;
   Request q;
   Status status = Check(sets, p, windowWidth, windowHeight, outSize, rowBytes, q);
-  if (status != Status::Ok) return status;
-  int w = 0, h = 0;
-  status = ReadJpegSize(data, size, w, h);
   if (status != Status::Ok) return status;
   if (!CanDecodeInPlace(w, h, p, windowWidth, windowHeight)) return Status::InvalidArgument;
   try {
@@ -307,6 +304,21 @@ Status DecodeJpegInPlace(const uint8_t* data, size_t size, const WhiteBalanceSet
   } catch (const std::bad_alloc&) {
     return Status::OutOfMemory;
   }
+}
+
+}  // namespace
+
+Status DecodeJpegInPlace(const uint8_t* data, size_t size, const WhiteBalanceSets& sets, const Processing& p,
+                         int windowWidth, int windowHeight, uint8_t* out, size_t outSize, size_t rowBytes,
+                         ProcessResult* result) {
+  if (out == nullptr) return Status::InvalidArgument;
+  Request q;
+  Status status = Check(sets, p, windowWidth, windowHeight, outSize, rowBytes, q);
+  if (status != Status::Ok) return status;
+  int w = 0, h = 0;
+  status = ReadJpegSize(data, size, w, h);
+  if (status != Status::Ok) return status;
+  return DecodeInPlaceOfSize(data, size, w, h, sets, p, windowWidth, windowHeight, out, outSize, rowBytes, result);
 }
 
 namespace {
@@ -599,8 +611,8 @@ Status DecodeJpegAndProcess(const uint8_t* data, size_t size, const WhiteBalance
   int w = 0, h = 0;
   Status status = ReadJpegSize(data, size, w, h);
   if (status != Status::Ok) return status;
-  if (CanDecodeInPlace(w, h, p, windowWidth, windowHeight))
-    return DecodeJpegInPlace(data, size, sets, p, windowWidth, windowHeight, out, outSize, rowBytes, result);
+  if (CanDecodeInPlace(w, h, p, windowWidth, windowHeight))  // the header is not read a second time
+    return DecodeInPlaceOfSize(data, size, w, h, sets, p, windowWidth, windowHeight, out, outSize, rowBytes, result);
   Request q;
   status = Check(sets, p, windowWidth, windowHeight, outSize, rowBytes, q);
   if (status != Status::Ok) return status;

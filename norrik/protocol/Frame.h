@@ -55,6 +55,8 @@ class FrameReader {
   void Feed(const uint8_t* data, size_t size);
   // Takes the next whole frame; false when none is complete yet.
   bool Next(Frame& out);
+  // True while a whole frame or a damaged one waits to be taken.
+  bool Pending() const { return nextFrame_ < frames_.size() || !damaged_.empty(); }
   // Drops all buffered bytes and queued frames (after a line reset).
   void Reset();
 
@@ -63,14 +65,18 @@ class FrameReader {
   };
   // Frames with a sound header and a bad CRC-32, oldest first; cleared by TakeDamaged.
   std::vector<Damaged> TakeDamaged();
+  // The same into out (its contents replaced), without allocating each time.
+  void TakeDamaged(std::vector<Damaged>& out);
   size_t damagedCount() const { return damagedTotal_; }
   size_t skippedBytes() const { return skipped_; }
   size_t buffered() const { return buffer_.size() - start_; }
 
  private:
-  void Parse();
+  // Finds the frames in bytes[0, size); returns how many bytes it used up.
+  size_t Parse(const uint8_t* bytes, size_t size);
   std::vector<uint8_t> buffer_;
   size_t start_ = 0;
+  size_t needed_ = 0;  // bytes from start_ the next parse needs to get further
   std::vector<Frame> frames_;
   size_t nextFrame_ = 0;
   std::vector<Damaged> damaged_;

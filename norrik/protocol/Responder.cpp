@@ -9,12 +9,14 @@ namespace norrik::proto {
 
 void Responder::Feed(const uint8_t* data, size_t size, std::vector<uint8_t>& out, const Handler& handler) {
   reader_.Feed(data, size);
-  for (const auto& d : reader_.TakeDamaged()) {
+  if (!reader_.Pending()) return;  // most pieces only add to a frame still arriving
+  reader_.TakeDamaged(damaged_);
+  for (const auto& d : damaged_) {
     if (d.flags & kReply) continue;  // not a request
     AppendFrame(out, d.command, kReply | kNak, d.sequence, nullptr, 0);
     ++naks_;
   }
-  Frame request;
+  Frame& request = request_;
   while (reader_.Next(request)) {
     if (request.flags & kReply) continue;  // our own echo or noise
     const uint32_t crc = Crc32(request.payload.data(), request.payload.size());
@@ -26,7 +28,9 @@ void Responder::Feed(const uint8_t* data, size_t size, std::vector<uint8_t>& out
       ++repeats_;
       continue;
     }
-    std::vector<Frame> replies(1);
+    std::vector<Frame>& replies = replies_;
+    replies.clear();
+    replies.emplace_back();
     replies[0].command = request.command;
     replies[0].sequence = request.sequence;
     handler(request, replies);
@@ -52,8 +56,7 @@ void Responder::Feed(const uint8_t* data, size_t size, std::vector<uint8_t>& out
 }
 
 void Responder::Reset() {
-  reader_.Reset();
-  reader_.TakeDamaged();
+  reader_.Reset();  // its damaged frames too
   haveLast_ = false;
   lastReply_.clear();
 }

@@ -32,6 +32,10 @@ class Responder {
   uint8_t lastCommand_ = 0, lastSequence_ = 0;
   uint32_t lastRequestCrc_ = 0;
   std::vector<uint8_t> lastReply_;
+  // Kept from call to call so that their storage is reused.
+  std::vector<FrameReader::Damaged> damaged_;
+  Frame request_;
+  std::vector<Frame> replies_;
   size_t repeats_ = 0, naks_ = 0;
 };
 

@@ -2,9 +2,10 @@
 // pieces chosen by the input, and every request's payload into each payload
 // decoder. One pass over the bytes: the responder's own frame reader finds the
 // frames (a frame flagged as a reply differs from a request by one bit, which
-// the fuzzer flips at will), and the line's bytes go to a buffer kept from
-// input to input, so the time goes to the reader and the decoders rather than
-// to a second parse and to the allocator.
+// the fuzzer flips at will). The responder and the line's bytes are kept from
+// input to input (the responder reset to a new line's state before each), so
+// the time goes to the reader and the decoders rather than to a second parse
+// and to the allocator.
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -46,7 +47,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const size_t piece = 1 + data[0] % 64;
   static const Responder::Handler handler = Echo;
   static std::vector<uint8_t> out;  // what goes back on the line; only its capacity is kept
-  Responder responder;
+  // Reset leaves it as a new one is (no bytes, no cached reply); only its
+  // buffers' storage stays.
+  static Responder responder;
+  responder.Reset();
   for (size_t at = 1; at < size; at += piece) {
     const size_t n = size - at < piece ? size - at : piece;
     out.clear();

@@ -52,6 +52,28 @@ TEST(Crc, KnownValues) {
   EXPECT_EQ(Crc8(text, 9), 0xF4);
 }
 
+// A value cut short by the payload's end gives the bytes that are there, in
+// their places, and marks the reader bad; so does text past the end.
+TEST(ByteReader, ValuesCutShortGiveTheirFirstBytes) {
+  const uint8_t bytes[] = {0x11, 0x22, 0x33, 0x44};
+  const uint32_t want32[] = {0, 0x11, 0x2211, 0x332211, 0x44332211};
+  for (size_t n = 0; n <= 4; ++n) {
+    ByteReader r(bytes, n);
+    EXPECT_EQ(r.U32(), want32[n]) << n;
+    EXPECT_EQ(r.ok(), n == 4) << n;
+    EXPECT_EQ(r.U8(), 0) << n;
+    ByteReader s(bytes, n);
+    EXPECT_EQ(s.U16(), static_cast<uint16_t>(want32[n < 2 ? n : 2])) << n;
+    EXPECT_EQ(s.ok(), n >= 2) << n;
+  }
+  const uint8_t text[] = {'A', 'B', 0, 'C', 'D', 'E'};
+  EXPECT_EQ(ByteReader(text, 6).Text(5), "AB");
+  EXPECT_EQ(ByteReader(text + 3, 3).Text(3), "CDE");
+  ByteReader past(text, 6);
+  EXPECT_EQ(past.Text(7), "");
+  EXPECT_FALSE(past.ok());
+}
+
 TEST(FrameReader, FindsEveryFrameHoweverTheBytesArrive) {
   std::vector<Frame> frames;
   for (size_t n : {size_t{0}, size_t{1}, size_t{100}, kMaxPiece, kMaxPayload}) {

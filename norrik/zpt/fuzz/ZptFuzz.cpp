@@ -4,8 +4,17 @@
 // The first byte chooses between the input as a whole file and small valid
 // files of each type patched by the input, so that the fuzzer reaches the
 // deep parts of every layout quickly.
+// The file and the output rows live in buffers kept from input to input
+// (each input in a fresh buffer cost an allocation, its page faults and the
+// sanitizer's quarantine); the bytes past each one's size are poisoned, so
+// AddressSanitizer stops a read or write past the end as it would at the end
+// of a buffer of exactly that size.
+#include <sanitizer/asan_interface.h>
+
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <memory>
 #include <vector>
 
 #include "common/ByteOrder.h"
@@ -36,6 +45,39 @@ const std::vector<std::vector<uint8_t>>& Bases() {
   return bases;
 }
 
+// A byte buffer kept from call to call whose bytes [size, capacity) are
+// poisoned: to the sanitizer it ends exactly where a fresh one of that size
+// would (the heap's redzone guards its start).
+class KeptBuffer {
+ public:
+  ~KeptBuffer() { ASAN_UNPOISON_MEMORY_REGION(bytes_.get(), capacity_); }
+  // Room for size bytes, all zero (as a fresh vector's).
+  uint8_t* Zeroed(size_t size) {
+    uint8_t* b = Room(size);
+    std::memset(b, 0, size);
+    return b;
+  }
+  // Room for size bytes of unspecified value, to be written by the caller;
+  // Limit then cuts it to what was written.
+  uint8_t* Room(size_t size) {
+    if (size > capacity_) {
+      ASAN_UNPOISON_MEMORY_REGION(bytes_.get(), capacity_);
+      bytes_.reset(new uint8_t[size]);
+      capacity_ = size;
+    }
+    Limit(size);
+    return bytes_.get();
+  }
+  void Limit(size_t size) {
+    ASAN_UNPOISON_MEMORY_REGION(bytes_.get(), size);
+    ASAN_POISON_MEMORY_REGION(bytes_.get() + size, capacity_ - size);
+  }
+
+ private:
+  std::unique_ptr<uint8_t[]> bytes_;
+  size_t capacity_ = 0;
+};
+
 void Exercise(const uint8_t* data, size_t size, uint8_t knobs) {
   int type = 0;
   zpt::ReadCameraType(data, size, type);
@@ -54,14 +96,16 @@ void Exercise(const uint8_t* data, size_t size, uint8_t knobs) {
     // rows, exactly as large as the layout needs.
     int w = 0, h = 0;
     imaging::OutputSize(picture.width, picture.height, p.rotation, w, h);
-    std::vector<uint8_t> rows(imaging::BitmapRowBytes(w, p.colour ? 24 : 8) * static_cast<size_t>(h));
-    zpt::Render(picture, p, picture.width, picture.height, rows.data(), rows.size(), 0);
+    static KeptBuffer rows;
+    const size_t rowsSize = imaging::BitmapRowBytes(w, p.colour ? 24 : 8) * static_cast<size_t>(h);
+    zpt::Render(picture, p, picture.width, picture.height, rows.Zeroed(rowsSize), rowsSize, 0);
   }
   imaging::Image image;
   if (zpt::DecodeImage(picture, image) != zpt::Status::Ok) return;
   if (!image.IsValid()) __builtin_trap();
-  std::vector<uint8_t> out(40 * 30 * 3);
-  imaging::Process(image, picture.attributes.whiteBalance, p, 40, 30, out.data(), out.size(), 0);
+  static KeptBuffer out;
+  const size_t outSize = 40 * 30 * 3;
+  imaging::Process(image, picture.attributes.whiteBalance, p, 40, 30, out.Zeroed(outSize), outSize, 0);
 }
 
 }  // namespace
@@ -70,25 +114,31 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0) return 0;
   const uint8_t selector = data[0];
   const auto& bases = Bases();
+  static KeptBuffer file;
   if (selector % 5 == 0) {
     // The input itself, copied so that reads past its end are caught.
-    std::vector<uint8_t> file(data + 1, data + size);
-    Exercise(file.data(), file.size(), selector);
+    uint8_t* f = file.Room(size - 1);
+    if (size > 1) std::memcpy(f, data + 1, size - 1);
+    Exercise(size > 1 ? f : nullptr, size - 1, selector);  // empty as an empty vector's: no bytes at all
     return 0;
   }
-  std::vector<uint8_t> file = bases[selector % 5 - 1];
-  if (file.empty()) return 0;
+  const std::vector<uint8_t>& base = bases[selector % 5 - 1];
+  if (base.empty()) return 0;
+  uint8_t* f = file.Room(base.size());
+  std::memcpy(f, base.data(), base.size());
+  size_t length = base.size();
   // Then: patches of three bytes each (offset low, offset high, new value);
   // a patch with offset 0xFFFF cuts the file at the value's share of it.
   for (size_t i = 1; i + 3 <= size; i += 3) {
     const size_t offset = byteorder::LoadLe16(data + i);
     if (offset == 0xFFFF) {
-      file.resize(file.size() * data[i + 2] / 256);
-      if (file.empty()) break;
+      length = length * data[i + 2] / 256;
+      if (length == 0) break;
       continue;
     }
-    file[offset % file.size()] = data[i + 2];
+    f[offset % length] = data[i + 2];
   }
-  Exercise(file.data(), file.size(), selector);
+  file.Limit(length);
+  Exercise(f, length, selector);
   return 0;
 }
