@@ -159,6 +159,13 @@ struct PixelLoops {
   // 2^down and every sum to stay below 2^16 (null in the plain set).
   void (*blendSmall)(const uint16_t* a, const uint16_t* b, int wa, int wb, int down, int shift, size_t n,
                      uint8_t* d);
+  // Both passes of the 4:3 shrink at once: four source rows of rowBytes
+  // bytes (3-byte pixels) to three output rows of n values (n / 3 pixels,
+  // n / 3 * 4 <= rowBytes / 3), output x from source pixels 4r + i and
+  // 4r + i + 1 (x = 3r + i) in quarters 3 1, 2 2, 1 3 along both axes:
+  // (sum of the 16 products + 8) >> 4, the bytes of the two passes (null
+  // but in the SSSE3 set).
+  void (*shrinkFourThree)(const uint8_t* const* rows, size_t rowBytes, size_t n, uint8_t* const* out);
 };
 
 namespace plain {

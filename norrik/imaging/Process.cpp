@@ -594,8 +594,9 @@ Status DecodeStreamed(const uint8_t* data, size_t size, const Processing& p, int
     status = GetPipeline(p, q.gains, static_cast<size_t>(q.outW) * q.outH, pipe);
     if (status != Status::Ok) return status;
     st.Ready(pipe.get(), ChooseRender(*pipe, q.bpp));
+    // Last made first: the rows made last are still in the cache.
     if (st.direct)
-      InPlace::MapRows(st.rowMap.get(), 0, st.ph);
+      for (int y = st.ph; y-- > 0;) InPlace::MapRows(st.rowMap.get(), y, 1);
     else
       st.RenderUpTo(st.ph);
   }

@@ -23,6 +23,35 @@ void BuildResamplePlan(const int* first, const int* count, const uint32_t* weigh
     }
   }
   const long rowBytes = 3L * srcWidth;
+  // The runs of three outputs from four source pixels. A run reads 16
+  // bytes from 12 r and writes values 9 r to 9 r + 11.
+  bool same = width >= 3;
+  for (int i = 0; i < 3 && same; ++i) {
+    same = first[i] == i && count[i] <= 2;
+    if (!same) break;
+    const uint32_t w0 = weights[start[i]], w1 = count[i] == 2 ? weights[start[i] + 1] : 0;
+    same = (w0 & 255) == 0 && (w1 & 255) == 0;
+    for (int c = 0; c < 3; ++c) {
+      const int v = 3 * i + c;  // values 0 to 8
+      plan.runWeights[v / 8][v % 8] = static_cast<int16_t>(w0 >> 8);
+      plan.runWeights[2 + v / 8][v % 8] = static_cast<int16_t>(w1 >> 8);
+    }
+  }
+  int runs = 0;
+  for (; same && 3 * runs + 2 < width; ++runs) {
+    if (12L * runs + 16 > rowBytes || 9L * (runs + 1) + 3 > 3L * width) break;
+    bool run = true;
+    for (int i = 0; i < 3 && run; ++i) {
+      const int x = 3 * runs + i;
+      run = first[x] == 4 * runs + i && count[x] == count[i];
+      for (int k = 0; k < count[i] && run; ++k) run = weights[start[x] + k] == weights[start[i] + k];
+    }
+    if (!run) break;
+  }
+  plan.runs = same ? runs : 0;
+  // The runs take the place of the steps.
+  if (plan.runs) return;
+
   const int groups = width / 8;  // 8 outputs, three steps each
   std::map<std::array<int16_t, 32>, uint16_t> known;
   bool exact = true;
@@ -66,33 +95,6 @@ void BuildResamplePlan(const int* first, const int* count, const uint32_t* weigh
     plan.outputs = 8 * (g + 1);
   }
   plan.exact = exact;
-
-  // The runs of three outputs from four source pixels. A run reads 16
-  // bytes from 12 r and writes values 9 r to 9 r + 11.
-  bool same = width >= 3;
-  for (int i = 0; i < 3 && same; ++i) {
-    same = first[i] == i && count[i] <= 2;
-    if (!same) break;
-    const uint32_t w0 = weights[start[i]], w1 = count[i] == 2 ? weights[start[i] + 1] : 0;
-    same = (w0 & 255) == 0 && (w1 & 255) == 0;
-    for (int c = 0; c < 3; ++c) {
-      const int v = 3 * i + c;  // values 0 to 8
-      plan.runWeights[v / 8][v % 8] = static_cast<int16_t>(w0 >> 8);
-      plan.runWeights[2 + v / 8][v % 8] = static_cast<int16_t>(w1 >> 8);
-    }
-  }
-  int runs = 0;
-  for (; same && 3 * runs + 2 < width; ++runs) {
-    if (12L * runs + 16 > rowBytes || 9L * (runs + 1) + 3 > 3L * width) break;
-    bool run = true;
-    for (int i = 0; i < 3 && run; ++i) {
-      const int x = 3 * runs + i;
-      run = first[x] == 4 * runs + i && count[x] == count[i];
-      for (int k = 0; k < count[i] && run; ++k) run = weights[start[x] + k] == weights[start[i] + k];
-    }
-    if (!run) break;
-  }
-  plan.runs = same ? runs : 0;
 }
 
 }  // namespace norrik::imaging::detail

@@ -97,7 +97,13 @@ int BoxFactor(int w, int h, int width, int height) {
   return 0;
 }
 
-Resampler::Resampler(int srcW, int srcH, int dstW, int dstH) : dstW_(dstW), dstH_(dstH) {
+Resampler::Resampler(int srcW, int srcH, int dstW, int dstH)
+    : loops_(&Loops()), srcW_(srcW), dstW_(dstW), dstH_(dstH) {
+  // The 4:3 shrink of both axes: exactly the area average's weights (source
+  // pixel 4r + i + 1 covers a quarter more of output 3r + i with each i).
+  fourThree_ = loops_->shrinkFourThree && dstW % 3 == 0 && dstH % 3 == 0 && srcW == dstW / 3 * 4 &&
+               srcH == dstH / 3 * 4;
+  if (fourThree_) return;
   BuildAxis(srcW, dstW, ax_);
   BuildAxis(srcH, dstH, ay_);
   // The first pass's steps in the form of the vector loop.

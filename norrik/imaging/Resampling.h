@@ -48,15 +48,28 @@ Status ResizeImpl(const View& src, int width, int height, Image& out);
 // hold 255 * 256), and each output row is the weighted sum of its source
 // rows along y, made once its last source row is in. The sums are exactly
 // those of the two passes over whole pictures.
+//
+// The 4:3 shrink of both axes (1280 x 960 to 960 x 720), where the loop set
+// has it, takes both passes at once on each four source rows.
 class Resampler {
  public:
   Resampler(int srcW, int srcH, int dstW, int dstH);
   int made() const { return made_; }
-  // Takes the next source row (rows come in order, each once); rowOut(y)
-  // tells where output row y goes. Returns the output rows finished so far.
+  // Takes the next source row (rows come in order, each once, and each
+  // stays readable until the three after it have come); rowOut(y) tells
+  // where output row y goes. Returns the output rows finished so far.
   template <typename RowOut>
   int AddRow(const uint8_t* row, RowOut&& rowOut) {
-    const detail::PixelLoops& loops = detail::Loops();
+    const detail::PixelLoops& loops = *loops_;
+    if (fourThree_) {
+      held_[fed_++ % 4] = row;
+      if (fed_ % 4 == 0) {
+        uint8_t* const out[3] = {rowOut(made_), rowOut(made_ + 1), rowOut(made_ + 2)};
+        loops.shrinkFourThree(held_, static_cast<size_t>(srcW_) * 3, static_cast<size_t>(dstW_) * 3, out);
+        made_ += 3;
+      }
+      return made_;
+    }
     const int y = fed_++;
     loops.resampleRow(row, ax_.first.data(), ax_.count.data(), ax_.weights.data(), ax_.start.data(),
                       plan_, dstW_, Slot(y));
@@ -97,6 +110,10 @@ class Resampler {
   };
   std::vector<Small> small_;
   int down_ = 0;
+  const PixelLoops* loops_;
+  bool fourThree_ = false;
+  const uint8_t* held_[4] = {};  // the source rows of the 4:3 shrink's group
+  int srcW_;
   uint16_t* Slot(int y) { return ring_.data() + static_cast<size_t>(y % ringRows_) * dstW_ * 3; }
   Axis ax_, ay_;
   int dstW_, dstH_;

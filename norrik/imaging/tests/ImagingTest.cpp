@@ -513,7 +513,8 @@ TEST(ImagingRows, DecodingPathsGiveTheBytesOfProcess) {
   // own, many pixels a step: on a width whose rows end in part steps (204:
   // 12 steps of 16 pixels and 12) and one whose rows end in whole steps with
   // no padding after them (208), for box factors 2 and 4, an uneven shrink,
-  // growth, quarter turns of the whole picture (bands of ring rows; with 162
+  // the 4:3 shrink (four source rows at a time, from the ring), growth,
+  // quarter turns of the whole picture (bands of ring rows; with 162
   // rows the last band is a whole one of evenly spaced rows) and grey, each
   // loop set must give the bytes of Process on the decoded picture. From
   // 64k pixels on (320 x 208) the in-place loops also take linear forms
@@ -532,6 +533,7 @@ TEST(ImagingRows, DecodingPathsGiveTheBytesOfProcess) {
   std::vector<std::pair<int, int>> windows = {{width, height}, {150, 90}, {250, 150}};
   for (int k : {2, 4})
     if (height % k == 0) windows.push_back({width / k, height / k});
+  if (width % 4 == 0 && height % 4 == 0) windows.push_back({width / 4 * 3, height / 4 * 3});
   for (PixelPath path : Paths()) {
     UsePixelPath(path);
     for (const auto& win : windows)
@@ -597,15 +599,19 @@ TEST(ImagingRows, MatrixOnRepeatedPiecesGivesTheBytesOfProcess) {
 }
 
 TEST(ImagingGeometry, ResamplingLoopSetsAgree) {
-  // The vector sets' first pass runs the 4:3 shrink's runs of three
+  // The SSE2 set's first pass runs the 4:3 shrink's runs of three
   // outputs, or steps of eight values whose taps lie in one or two places,
   // then two outputs a step, then the plain loop, and the second pass blends
-  // rows in 16-bit lanes where the weights allow it; every mix of them must
-  // give the plain set's bytes: the 4:3 shrink of a full row and of one
-  // whose width is not a multiple of 8, shrinks whose steps end early (taps
-  // in three places, three taps), growths.
-  const int sizes[][4] = {{1280, 24, 960, 18}, {212, 40, 159, 30}, {211, 97, 158, 73}, {211, 97, 210, 96},
-                          {211, 97, 53, 24},   {150, 60, 100, 40}, {99, 40, 300, 121}};
+  // rows in 16-bit lanes where the weights allow it; the SSSE3 set takes
+  // the 4:3 shrink in one pass of whole periods of nine vectors, then single
+  // vectors, then values one by one. Every mix of them must give the plain
+  // set's bytes: the 4:3 shrink of a full row (its last vector by itself),
+  // of one whose width is not a multiple of 8 and of one too short for a
+  // period, shrinks whose steps end early (taps in three places, three
+  // taps), growths, and an axis of 4:3 beside one of another ratio.
+  const int sizes[][4] = {{1280, 24, 960, 18}, {212, 40, 159, 30}, {8, 4, 6, 3},     {211, 97, 158, 73},
+                          {211, 97, 210, 96},  {211, 97, 53, 24},  {150, 60, 100, 40}, {99, 40, 300, 121},
+                          {212, 40, 159, 31}};
   for (const auto& s : sizes) {
     const Image photo = Photo(s[0], s[1]);
     Image plain, other;
