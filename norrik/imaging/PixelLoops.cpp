@@ -57,9 +57,9 @@ namespace {
 #if defined(NORRIK_HAS_VECTOR_LOOPS)
 // The SSSE3 set as run: its own loops where byte shuffles move pixels (the
 // quarter turns, the reversal, the box folds' outputs, the 4:3 shrink in
-// one pass), the SSE2 set's for the rest (built for SSSE3
-// too, GCC's 32-bit code of the scaling loops measured slower than their
-// SSE2 build).
+// one pass, the full matrix's memo lookups), the SSE2 set's for the rest
+// (built for SSSE3 too, GCC's 32-bit code of the scaling loops measured
+// slower than their SSE2 build).
 const PixelLoops& Ssse3Loops() {
   static const PixelLoops loops = [] {
     PixelLoops mixed = vector::kLoops;
@@ -68,6 +68,8 @@ const PixelLoops& Ssse3Loops() {
     mixed.turnBand = ssse3::kLoops.turnBand;
     mixed.foldBox = ssse3::kLoops.foldBox;
     mixed.shrinkFourThree = ssse3::kLoops.shrinkFourThree;
+    mixed.mapMatrix = ssse3::kLoops.mapMatrix;
+    mixed.mapMatrixRepeats = ssse3::kLoops.mapMatrixRepeats;
     return mixed;
   }();
   return loops;

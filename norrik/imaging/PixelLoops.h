@@ -52,10 +52,13 @@ struct Pipeline {
 // colour that comes again (a flat area, and the few tens of thousands of
 // colours a decoded picture mostly repeats) takes its result from here
 // instead of six table reads. Direct-mapped: entry = key | result << 32,
-// both blue | green << 8 | red << 16; an empty entry's key (all ones)
-// matches no pixel. Pixels that mostly miss turn it off for a while.
+// both blue | green << 8 | red << 16, at the slot the loops make from the
+// key (MemoSlot in PixelLoops.inc); an empty entry's key (all ones) matches
+// no pixel. Pixels that mostly miss turn it off for a while.
 struct MatrixMemo {
-  static constexpr int kBits = 12;  // 32 KB: stays in the first-level cache
+  // 128 KB, past the first-level cache: no branch of the vector loops waits
+  // on its reads, and a photograph's colours miss less than in 32 KB.
+  static constexpr int kBits = 14;
   uint64_t entry[1 << kBits];
   size_t seen = 0, missed = 0;  // pixels through the memo since the last judgement, and its misses
   size_t bypass = 0;            // pixels still to map without it
@@ -115,6 +118,13 @@ struct PixelLoops {
   // The full 3 x 3 matrix over n blue, green, red pixels in place, with
   // the memo of this pipeline's results (or none).
   void (*mapMatrix)(const Pipeline& pipe, MatrixMemo* memo, uint8_t* p, size_t n);
+  // The full matrix over a row of n blue, green, red pixels in place, by
+  // pieces of 16 pixels (the last one shorter): a piece equal to the same
+  // bytes of last (the row before, not yet mapped) takes the results at
+  // lastRow, the others are mapped through the memo; last then holds this
+  // row. Returns the bytes taken from lastRow.
+  size_t (*mapMatrixRepeats)(const Pipeline& pipe, MatrixMemo* memo, uint8_t* row, uint8_t* last,
+                             const uint8_t* lastRow, size_t n);
   // Three linear forms over the first pixels of n, from src to dst as
   // mapDiagonal; returns how many it did (null in the plain set).
   size_t (*mapLinear)(const LinearForm (&form)[3], int shift, const uint8_t* src, uint8_t* dst, size_t n);

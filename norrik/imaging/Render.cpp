@@ -73,17 +73,6 @@ int FitLinear3(const Pipeline& pipe, LinearForm (&form)[3]) {
   return 0;
 }
 
-// Pieces of 16 pixels: the unit in which a row repeats the last one.
-constexpr size_t kPiece = 16 * 3;
-
-bool SamePiece(const uint8_t* a, const uint8_t* b, size_t len) {
-  if (len != kPiece) return std::memcmp(a, b, len) == 0;
-  uint64_t x[6], y[6];
-  std::memcpy(x, a, kPiece);
-  std::memcpy(y, b, kPiece);
-  return ((x[0] ^ y[0]) | (x[1] ^ y[1]) | (x[2] ^ y[2]) | (x[3] ^ y[3]) | (x[4] ^ y[4]) | (x[5] ^ y[5])) == 0;
-}
-
 // The full matrix over one row. Flat areas (a chart, a drawing, a clipped
 // sky) repeat the row before them in most of their pieces, after decoding
 // too: such a piece takes the last row's results, the others go through
@@ -99,28 +88,15 @@ void MapMatrixRow(InPlace& m, uint8_t* row) {
     m.loops->mapMatrix(*m.pipe, m.memo.get(), row, n);
     return;
   }
-  m.thisIn.assign(row, row + bytes);
   if (!m.haveLast || m.lastIn.size() != bytes) {
+    m.lastIn.assign(row, row + bytes);
     m.loops->mapMatrix(*m.pipe, m.memo.get(), row, n);
   } else {
-    const uint8_t* last = m.lastIn.data();
-    size_t at = 0, reused = 0;
-    while (at < bytes) {
-      const size_t differ = at;
-      while (at < bytes && !SamePiece(row + at, last + at, std::min(kPiece, bytes - at)))
-        at += std::min(kPiece, bytes - at);
-      if (at > differ) m.loops->mapMatrix(*m.pipe, m.memo.get(), row + differ, (at - differ) / 3);
-      const size_t same = at;
-      while (at < bytes && SamePiece(row + at, last + at, std::min(kPiece, bytes - at)))
-        at += std::min(kPiece, bytes - at);
-      if (at > same) {
-        std::memcpy(row + same, m.lastRow + same, at - same);
-        reused += at - same;
-      }
-    }
+    // The last row's input becomes this row's: only the pieces that differ
+    // are copied into it, before they are mapped.
+    const size_t reused = m.loops->mapMatrixRepeats(*m.pipe, m.memo.get(), row, m.lastIn.data(), m.lastRow, n);
     if (reused < bytes / 4) m.reuseSkip = 15;
   }
-  m.lastIn.swap(m.thisIn);
   m.lastRow = row;
   m.haveLast = true;
 }

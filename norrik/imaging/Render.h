@@ -50,7 +50,7 @@ struct InPlace {
   // The full matrix's last row before mapping, and where it was mapped:
   // the pieces of a row that repeat it take its results (see MapMatrixRow).
   // The rows of one InPlace stay where they are until the next is mapped.
-  std::vector<uint8_t> lastIn = {}, thisIn = {};
+  std::vector<uint8_t> lastIn = {};
   const uint8_t* lastRow = nullptr;
   bool haveLast = false;
   int reuseSkip = 0;  // rows still to map without looking at the last one

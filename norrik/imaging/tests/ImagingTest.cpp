@@ -567,6 +567,37 @@ TEST(ImagingRows, DecodingPathsGiveTheBytesOfProcess) {
   UsePlainPixelLoops(false);
 }
 
+TEST(ImagingRows, MatrixOnRepeatedPiecesGivesTheBytesOfProcess) {
+  // A chart's flat patches repeat most pieces of the row before them, which
+  // the in-place matrix takes from that row's results: upright and turned a
+  // half, with the gains known before (rows mapped as decoded) and
+  // estimated (mapped last first), each loop set must give Process's bytes.
+  Image scene;
+  ASSERT_EQ(MakeScene(9, 320, 240, scene), Status::Ok);
+  std::vector<uint8_t> jpeg;
+  ASSERT_EQ(EncodeJpeg(scene, 90, jpeg), Status::Ok);
+  Image decoded;
+  ASSERT_EQ(DecodeJpeg(jpeg.data(), jpeg.size(), decoded), Status::Ok);
+  const WhiteBalanceSets sets;
+  for (PixelPath path : Paths()) {
+    UsePixelPath(path);
+    for (int rotation : {0, 2})
+      for (int mode : {kWhiteBalanceAuto, kWhiteBalanceTungsten}) {
+        Processing p;
+        p.whiteBalanceMode = mode;
+        p.rotation = rotation;
+        p.monitor.greenX = 0.28;
+        const Output want = RunProcess(decoded, p, 320, 240, sets);
+        std::vector<uint8_t> got(want.bytes.size(), 0xAB);
+        ASSERT_EQ(DecodeJpegAndProcess(jpeg.data(), jpeg.size(), sets, p, 320, 240, got.data(), got.size(), 0,
+                                       nullptr),
+                  Status::Ok);
+        EXPECT_EQ(got, want.bytes) << PixelPathName(path) << " loops, rotation " << rotation << ", mode " << mode;
+      }
+  }
+  UsePlainPixelLoops(false);
+}
+
 TEST(ImagingGeometry, ResamplingLoopSetsAgree) {
   // The SSE2 set's first pass runs the 4:3 shrink's runs of three
   // outputs, or steps of eight values whose taps lie in one or two places,
