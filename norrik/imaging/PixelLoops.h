@@ -56,9 +56,11 @@ struct Pipeline {
 // key (MemoSlot in PixelLoops.inc); an empty entry's key (all ones) matches
 // no pixel. Pixels that mostly miss turn it off for a while.
 struct MatrixMemo {
-  // 128 KB, past the first-level cache: no branch of the vector loops waits
-  // on its reads, and a photograph's colours miss less than in 32 KB.
-  static constexpr int kBits = 14;
+  // 64 KB, past the first-level cache: no branch of the vector loops waits
+  // on its reads, and a photograph's colours miss less than in 32 KB. At
+  // 128 KB a photograph ran no faster and a chart a tenth slower (its
+  // lookups hit and wait on the second-level cache).
+  static constexpr int kBits = 13;
   uint64_t entry[1 << kBits];
   size_t seen = 0, missed = 0;  // pixels through the memo since the last judgement, and its misses
   size_t bypass = 0;            // pixels still to map without it
